@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// How a program ends. Every end goes through here: an orderly end with its
+// exit code (0), a failure of a file or device operation (2), a graphics
+// start-up failure (1), an interruption (130). The end unwinds to
+// runProgram, which restores the terminal first and then prints the
+// message that belongs to the end.
+struct ProgramExit {
+    int exitCode = 0;
+    // Printed after the terminal is restored: to standard error for a
+    // failure, to standard output for an orderly end with a report.
+    std::string message;
+    bool toStandardError = false;
+};
+
+// The name that starts failure lines: "ORIVEX", "ORIPREP", "ORICONV".
+void setProgramName(std::string name);
+const std::string& programName();
+
+// An orderly end; lines, if any, are shown on the restored terminal.
+[[noreturn]] void endProgram(int exitCode, std::vector<std::string> reportLines = {});
+// A failed file or device operation, or bad input in a data or configuration
+// file: "PROGRAM: what: why" on standard error, exit code 2.
+[[noreturn]] void failWith(const std::string& what, const std::string& why);
+// failWith with the text of errno.
+[[noreturn]] void failWithErrno(const std::string& what);
+// Ctrl-C, SIGTERM or SIGHUP noticed while waiting for a key.
+[[noreturn]] void endInterrupted();
+
+// Files erased when the program ends in any way but an orderly one, and by
+// the guard's destructor: scratch files, files half written.
+class ScratchFileGuard {
+  public:
+    explicit ScratchFileGuard(std::string path);
+    ~ScratchFileGuard();
+    ScratchFileGuard(const ScratchFileGuard&) = delete;
+    ScratchFileGuard& operator=(const ScratchFileGuard&) = delete;
+    // Erases the file now and stops guarding it.
+    void erase();
+    // Stops guarding the file and leaves it where it is (it has been
+    // renamed into place or is meant to stay).
+    void release();
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    int slot_ = -1;
+};
+
+// Signals. installInterruptHandlers makes Ctrl-C, SIGTERM and SIGHUP end the
+// program: while it waits for a key (inKeyWait), the console notices the
+// request and calls endInterrupted, so the program unwinds as usual; at any
+// other moment the handler restores the terminal, erases the guarded files
+// and exits with 130 at once.
+void installInterruptHandlers();
+bool interruptRequested();
+void setWaitingForKey(bool waiting);
+
+// The terminal restorer, set by the terminal console while it owns the screen.
+void setTerminalRestorer(void (*restore)());
+void restoreTerminal();
+
+// Runs a program body and turns every end into an exit code: prints the
+// end's message after restoring the terminal.
+int runProgram(const std::string& name, const std::function<void()>& body);

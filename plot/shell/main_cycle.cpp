@@ -1,0 +1,69 @@
+#include "plot/shell/main_cycle.h"
+
+#include "shared/field_input.h"
+
+#include <string>
+
+void showStartupBanner(PlotContext& context) {
+    Console& console = context.console;
+    console.clearScreen();
+    console.writeAt(22, 12, "ORIVEX - orientation diagrams for geologists");
+    console.waitMilliseconds(1000);
+}
+
+void showTitleAndChooseDataFile(PlotContext& context) {
+    Console& console = context.console;
+    DiagramParameters& p = context.parameters;
+    console.writeAt(9, 1, "ORIVEX version ");
+    console.write(context.versionText);
+    console.write(" - A program to prepare orientation");
+    console.write(" diagrams.");
+    console.writeAt(8, 3, "Lambert equal-area projections of lines and poles to planes");
+    console.writeAt(1, 4, std::string(23, '*'));
+    console.write(" Lower, upper or both ");
+    console.write(std::string(23, '*'));
+    console.writeAt(20, 6, "Enter the name of the data file");
+    for (;;) {
+        console.writeAt(60, 6, ".ORX");
+        FieldKind kind = fieldFileName;
+        std::string base = readField(console, 52, 6, 8, kind);
+        p.dataFileName = base + ".ORX";
+        console.writeAt(52, 6, std::string(12, ' '));
+        console.writeAt(52, 6, p.dataFileName);
+        return;
+    }
+}
+
+void setUpDiagram(PlotContext& context) {
+    Console& console = context.console;
+    DiagramParameters& p = context.parameters;
+    console.clearScreen();
+    applyDefaultParameters(p);
+    deriveNumericParameters(p);
+    showTitleAndChooseDataFile(context);
+    context.frame.ySign = p.outputDevice == OutputDevice::Screen ? -1 : 1;
+}
+
+bool askForAnotherDiagram(PlotContext& context) {
+    Console& console = context.console;
+    console.clearScreen();
+    console.writeAt(19, 12, "Do you wish to plot another diagram (Y/N)?");
+    console.moveTo(63, 12);
+    return readChoiceKey(console, "YN") == 'Y';
+}
+
+bool runDiagramPass(PlotContext& context) {
+    Console& console = context.console;
+    console.clearScreen();
+    setUpDiagram(context);
+    console.clearScreen();
+    console.writeAt(15, 12, "*** Please wait, the data are being processed ***");
+    return askForAnotherDiagram(context);
+}
+
+void runOrivex(PlotContext& context) {
+    showStartupBanner(context);
+    while (runDiagramPass(context)) {
+    }
+    context.console.clearScreen();
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the suite needs (only those missing), then
+# configures and builds it into the given build folder.
+# Usage: tools/setup.sh BUILD_FOLDER [extra cmake arguments]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(g++ cmake ninja-build pkg-config libncurses-dev libsdl2-dev libsdl2-gfx-dev
+          libvterm-dev libgtest-dev libgmock-dev libbenchmark-dev hp2xx)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$package")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+fi
+
+build="$1"
+shift
+cmake -S . -B "$build" -G Ninja "$@" >/dev/null
+cmake --build "$build"
