@@ -1,5 +1,12 @@
 #pragma once
 
+struct PlotContext;
+struct DiagramParameters;
+
+// The one conversion factor between degrees and radians: degrees appear only
+// in files, on the form and in printed texts.
+constexpr double degreesPerRadian = 57.29577951;
+
 // Per-diagram constants of the projection and the counting grid.
 struct DiagramGeometry {
     double radius = 0.0;
@@ -8,3 +15,44 @@ struct DiagramGeometry {
     double degreesPerRadian = 0.0;
     double equalAreaScale = 0.0;
 };
+
+// Offset from the centre of the primitive circle, in millimetres: x to the
+// east, y to the north.
+struct ProjectedPoint {
+    double east = 0.0;
+    double north = 0.0;
+};
+
+// A direction on the sphere: azimuth clockwise from north and the angle from
+// the downward vertical, both in radians.
+struct Direction {
+    double azimuth = 0.0;
+    double colatitude = 0.0;
+};
+
+// sin x / cos x; unguarded, very large near pi/2.
+double tangent(double x);
+// Defined for every x: arguments that rounding pushed past -1 or 1 clamp.
+double arcCosine(double x);
+double arcSine(double x);
+// The third side of the spherical triangle with sides a and b enclosing the
+// angle c: with colatitudes a, b and an azimuth difference c, the angle
+// between the two directions.
+double angularDistance(double a, double b, double c);
+// The angle opposite side a in the spherical triangle with sides a, b, c.
+// The caller keeps sin b and sin c away from zero.
+double sphericalAngle(double a, double b, double c);
+
+// Lambert equal-area projection of the lower hemisphere, extended to the
+// whole sphere: colatitude pi/2 lands on the primitive circle, pi at
+// equalAreaScale.
+ProjectedPoint projectEqualArea(const DiagramGeometry& geometry, double azimuth, double colatitude);
+// The inverse, for distances up to equalAreaScale. At the centre the
+// azimuth is undefined and given as 0.
+Direction unprojectEqualArea(const DiagramGeometry& geometry, double east, double north);
+
+// The projection constants of one diagram, and the rotation axis and angle
+// converted in place to radians when rotation is asked for (once a diagram:
+// the form's texts give them anew before the next one).
+void prepareDiagramGeometry(DiagramGeometry& geometry, DiagramParameters& parameters);
+void prepareDiagramGeometry(PlotContext& context);
