@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/console.h"
+#include "plot/data/diagram_files.h"
 #include "plot/data/geometry.h"
 #include "plot/data/records.h"
 #include "plot/render/device_frame.h"
@@ -20,4 +21,5 @@ struct PlotContext {
     DiagramGeometry geometry;
     DeviceFrame frame;
     LoadedData data;
+    DiagramFiles files;
 };

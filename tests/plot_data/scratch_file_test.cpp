@@ -1,0 +1,163 @@
+#include "platform/process.h"
+#include "plot/data/scratch_file.h"
+#include "support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+double storedAgain(double value) {
+    StoredReal bytes = encodeStoredReal(value);
+    return decodeStoredReal(bytes.data());
+}
+
+} // namespace
+
+TEST(ScratchFile, StoredRealsKeepFortySignificantBits) {
+    const double values[] = {pi,   3 * pi,        2 * pi - 1e-12, pi / 2,    1.0 / 3.0,
+                             -0.7, 1e-30,         -1e30,          1234.5678, 0.8726646259971648,
+                             1e37, 6.283185307179};
+    for (double value : values) {
+        double back = storedAgain(value);
+        EXPECT_LE(std::fabs(back - value), std::ldexp(std::fabs(value), -40)) << value;
+    }
+    // Values of at most 40 significant bits come back exactly.
+    for (double value : {0.0, 1.0, -1.0, 0.5, 1.25, 3.0, 1024.0,
+                         std::ldexp(static_cast<double>(0x8765432101ULL), -38)})
+        EXPECT_EQ(storedAgain(value), value) << value;
+}
+
+TEST(ScratchFile, StoredRealLayout) {
+    EXPECT_EQ(encodeStoredReal(0.0), (StoredReal{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(encodeStoredReal(1.0), (StoredReal{129, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(encodeStoredReal(-1.0), (StoredReal{129, 0, 0, 0, 0, 0x80}));
+    EXPECT_EQ(encodeStoredReal(0.75), (StoredReal{128, 0, 0, 0, 0, 0x40}));
+    // Halfway between two 40-bit values: to the even one.
+    double one = 1.0;
+    EXPECT_EQ(storedAgain(one + std::ldexp(1.0, -40)), one);
+    EXPECT_EQ(storedAgain(one + 3 * std::ldexp(1.0, -40)), one + std::ldexp(1.0, -38));
+    // Too small to hold: zero.
+    EXPECT_EQ(storedAgain(1e-40), 0.0);
+}
+
+TEST(ScratchFile, StorableRange) {
+    EXPECT_TRUE(isStorableReal(0.0));
+    EXPECT_TRUE(isStorableReal(1e38));
+    EXPECT_TRUE(isStorableReal(-1e38));
+    EXPECT_FALSE(isStorableReal(1e39));
+    EXPECT_FALSE(isStorableReal(std::ldexp(1.0, 127)));
+    EXPECT_FALSE(isStorableReal(std::nan("")));
+    EXPECT_FALSE(isStorableReal(INFINITY));
+}
+
+TEST(ScratchFile, RecordsAreThirteenBytesAndReadBackInOrder) {
+    TemporaryFolder folder;
+    std::vector<OrientationRecord> written = {{0.5235987755982988, 0.8726646259971648, 1},
+                                              {3.6651914291880923, 0.8726646259971648, -1},
+                                              {3 * pi - 1e-9, pi / 2, 1},
+                                              {0.0, 0.0, -1}};
+    ScratchRecordFile scratch;
+    scratch.create();
+    for (const auto& record : written)
+        scratch.append(record);
+    scratch.rewind();
+    EXPECT_EQ(std::filesystem::file_size(folder / "ORIVEX.WKS"), 13u * written.size());
+    EXPECT_EQ(scratch.recordCount(), 4);
+    std::string bytes = readWholeFile(folder / "ORIVEX.WKS");
+    EXPECT_EQ(static_cast<signed char>(bytes[12]), 1);
+    EXPECT_EQ(static_cast<signed char>(bytes[25]), -1);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        OrientationRecord record;
+        for (const auto& expected : written) {
+            ASSERT_TRUE(scratch.readNext(record));
+            EXPECT_NEAR(record.azimuth, expected.azimuth, 1e-11);
+            EXPECT_NEAR(record.colatitude, expected.colatitude, 1e-11);
+            EXPECT_EQ(record.sense, expected.sense);
+        }
+        EXPECT_FALSE(scratch.readNext(record));
+        scratch.rewind();
+    }
+    scratch.closeAndErase();
+    EXPECT_FALSE(std::filesystem::exists(folder / "ORIVEX.WKS"));
+}
+
+TEST(ScratchFile, CreateReplacesAnOldFileAndAnEmptyFileReadsNothing) {
+    TemporaryFolder folder;
+    writeWholeFile(folder / "ORIVEX.WKS", "left over from an old run");
+    ScratchRecordFile scratch;
+    scratch.create();
+    scratch.rewind();
+    OrientationRecord record;
+    EXPECT_FALSE(scratch.readNext(record));
+    EXPECT_EQ(std::filesystem::file_size(folder / "ORIVEX.WKS"), 0u);
+}
+
+TEST(ScratchFile, ATruncatedRecordIsAFailure) {
+    TemporaryFolder folder;
+    ScratchRecordFile scratch;
+    scratch.create();
+    scratch.append({1.0, 0.5, 1});
+    scratch.append({1.0, 0.5, 1});
+    scratch.rewind();
+    std::filesystem::resize_file(folder / "ORIVEX.WKS", 20);
+    scratch.rewind();
+    OrientationRecord record;
+    EXPECT_TRUE(scratch.readNext(record));
+    EXPECT_THROW(scratch.readNext(record), ProgramExit);
+}
+
+TEST(ScratchFile, ADirectionTooLargeToStoreIsRefused) {
+    TemporaryFolder folder;
+    ScratchRecordFile scratch;
+    scratch.create();
+    EXPECT_THROW(scratch.append({1e300, 0.5, 1}), ProgramExit);
+}
+
+TEST(ScratchFile, ErasedWhenItsOwnerGoes) {
+    TemporaryFolder folder;
+    {
+        ScratchRecordFile scratch;
+        scratch.create();
+        scratch.append({1.0, 0.5, 1});
+        EXPECT_TRUE(std::filesystem::exists(folder / "ORIVEX.WKS"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "ORIVEX.WKS"));
+}
+
+TEST(ScratchFile, ErasedWhenTheProgramFails) {
+    TemporaryFolder folder;
+    // Owned past the program's end, so only the failure path can erase it.
+    auto* scratch = new ScratchRecordFile;
+    int exitCode = runProgram("ORIVEX", [&] {
+        scratch->create();
+        scratch->append({1.0, 0.5, 1});
+        failWith("reading DEMO.ORX, line 3", "\"x\" is not a number");
+    });
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(folder / "ORIVEX.WKS"));
+    delete scratch;
+}
+
+TEST(ScratchFileDeathTest, ErasedWhenTheProgramIsInterrupted) {
+    TemporaryFolder folder;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            installInterruptHandlers();
+            ScratchRecordFile scratch;
+            scratch.create();
+            scratch.append({1.0, 0.5, 1});
+            std::raise(SIGINT);
+        },
+        testing::ExitedWithCode(130), "");
+    EXPECT_FALSE(std::filesystem::exists(folder / "ORIVEX.WKS"));
+}
