@@ -58,7 +58,8 @@ TEST(OriconvScreen, TextsAtTheirPlacesAndTheChosenWordAfterThePrompt) {
     EXPECT_TRUE(screen.scriptEmpty());
 
     EXPECT_EQ(screen.text(10, 2, 55), "This program converts data files prepared for use with ");
-    EXPECT_EQ(screen.text(10, 3, 59), "ORIVEX versions 1.1 to 1.4, which have the extension .DTA,");
+    EXPECT_EQ(screen.text(10, 3, 59),
+              "ORIVEX versions 1.1 to 1.4, which have the extension .DTA, ");
     EXPECT_EQ(screen.text(10, 4, 59),
               "for use with ORIVEX versions 1.5 and later, which have the ");
     EXPECT_EQ(screen.text(10, 5, 15), "extension .ORX ");
@@ -247,8 +248,9 @@ TEST(OriconvFailures, ABadDatumLeavesTheOldOrxWholeAndNoTemporaryFile) {
             << c.what << ": " << result.message;
         EXPECT_NE(result.message.find("4O"), std::string::npos) << c.what;
         EXPECT_EQ(filesIn(folder.path()), before) << c.what;
-        if (c.existing)
+        if (c.existing) {
             EXPECT_EQ(readWholeFile(folder / c.existing), oldOrx) << c.what;
+        }
     }
 }
 
