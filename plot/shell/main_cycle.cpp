@@ -1,5 +1,7 @@
 #include "plot/shell/main_cycle.h"
 
+#include "platform/process.h"
+#include "shared/directory_listing.h"
 #include "shared/field_input.h"
 
 #include <string>
@@ -30,7 +32,28 @@ void showTitleAndChooseDataFile(PlotContext& context) {
         p.dataFileName = base + ".ORX";
         console.writeAt(52, 6, std::string(12, ' '));
         console.writeAt(52, 6, p.dataFileName);
-        return;
+        if (fileExists(p.dataFileName)) {
+            for (int row = 8; row <= 10; ++row)
+                console.clearRow(row);
+            return;
+        }
+        console.writeAt(1, 8, "This file does not exist in this directory.");
+        console.writeAt(45, 8, "To enter another file name type");
+        showKeyedText(console, 77, 8, "E");
+        console.writeAt(48, 9, "To list available files type");
+        showKeyedText(console, 77, 9, "L");
+        console.writeAt(52, 10, "To quit the program type");
+        showKeyedText(console, 77, 10, "Q");
+        console.moveTo(77, 12);
+        char choice = readChoiceKey(console, "ELQ");
+        for (int row = 8; row <= 10; ++row)
+            console.clearRow(row);
+        if (choice == 'Q')
+            endProgram(0);
+        if (choice == 'E')
+            console.writeAt(51, 6, std::string(8, ' '));
+        else
+            listDirectory(console, 8, ".ORX");
     }
 }
 

@@ -5,13 +5,22 @@
 
 TEST(OrivexEndToEnd, BannerTitleScreenNameAndClosingQuestion) {
     TemporaryFolder folder(false);
+    writeWholeFile(folder / "A.ORX",
+                   crlf("Lower * Two lines\n  45.0  30.0 L N\n 120.0  10.0 L N\n"));
     TerminalSession orivex("orivex", folder.path());
     ASSERT_TRUE(orivex.waitForTextAt(22, 12, "ORIVEX")) << orivex.screen();
-    ASSERT_TRUE(orivex.waitForTextAt(9, 1, "ORIVEX version 1.8 - A program to prepare orientation diagrams."))
+    ASSERT_TRUE(orivex.waitForTextAt(
+        9, 1, "ORIVEX version 1.8 - A program to prepare orientation diagrams."))
         << orivex.screen();
     EXPECT_TRUE(orivex.waitForTextAt(20, 6, "Enter the name of the data file"));
     EXPECT_TRUE(orivex.waitForTextAt(52, 6, "________.ORX"));
     orivex.type("demo\r");
+    ASSERT_TRUE(orivex.waitForTextAt(1, 8, "This file does not exist in this directory."))
+        << orivex.screen();
+    EXPECT_TRUE(orivex.waitForTextAt(52, 6, "DEMO.ORX    ")) << orivex.screen();
+    orivex.type("e");
+    ASSERT_TRUE(orivex.waitForTextAt(52, 6, "________.ORX")) << orivex.screen();
+    orivex.type("a\r");
     ASSERT_TRUE(orivex.waitForTextAt(19, 12, "Do you wish to plot another diagram (Y/N)?"))
         << orivex.screen();
     orivex.type("x");
