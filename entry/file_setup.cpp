@@ -5,6 +5,7 @@
 #include "shared/directory_listing.h"
 #include "shared/field_input.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -37,13 +38,7 @@ void prepareForAppending(const std::string& path) {
         for (int c = file.get(); c != -1; c = file.get())
             bytes += static_cast<char>(c);
     }
-    std::size_t firstLineEnd = bytes.find('\n');
-    std::size_t end = bytes.size();
-    if (firstLineEnd != std::string::npos) {
-        std::size_t stop = bytes.find('\x1a', firstLineEnd + 1);
-        if (stop != std::string::npos)
-            end = stop;
-    }
+    std::size_t end = std::min(bytes.find('\x1a'), bytes.size());
     bool cut = end < bytes.size();
     bool unended = end > 0 && bytes[end - 1] != '\n';
     if (cut) {
