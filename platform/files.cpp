@@ -124,6 +124,7 @@ ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
         failWithErrno("creating a temporary file for " + path_);
     ::close(descriptor);
     temporaryPath_ = pattern;
+    guard_ = std::make_unique<ScratchFileGuard>(temporaryPath_);
     out_.create(temporaryPath_);
 }
 
@@ -158,6 +159,7 @@ void ReplacementFile::commit() {
         committed_ = true;
         failWith("replacing " + path_, std::strerror(error));
     }
+    guard_->release();
     committed_ = true;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/process.h"
+
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +63,8 @@ class ReplacementFile {
   private:
     std::string path_;
     std::string temporaryPath_;
+    // Erases the temporary file on an interruption outside a key wait too.
+    std::unique_ptr<ScratchFileGuard> guard_;
     OutputFile out_;
     bool committed_ = false;
 };
