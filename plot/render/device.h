@@ -3,6 +3,7 @@
 #include "plot/shell/plot_context.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 // The output device of one diagram: opening, the two drawing primitives in
@@ -28,5 +29,13 @@ std::pair<std::int16_t, std::int16_t> toDevicePoint(const PlotContext& context, 
 
 // The device's own finish: the screen's key wait and return to the text
 // console, the plotter's closing commands; the printer's page is sent by
-// finishDiagram.
+// finishDiagram, which calls this last to close the printer channel.
 void finishDevice(PlotContext& context);
+
+// Round to a 16-bit device coordinate. Values beyond the 16-bit range stop
+// at its ends instead of wrapping round to the other side of the page.
+std::int16_t toDeviceUnits(double value);
+
+// The file that stands in for a port: the port name and ".PLT" for the
+// plotter, ".PRN" for the printer. Only "LPT1", "LPT2", "COM1", "COM2".
+std::string portFileName(const std::string& port, OutputDevice device);

@@ -1,3 +1,4 @@
+#include "platform/graphics.h"
 #include "platform/process.h"
 #include "platform/terminal_console.h"
 #include "plot/shell/main_cycle.h"
@@ -5,7 +6,9 @@
 int main() {
     return runProgram("ORIVEX", [] {
         TerminalConsole console;
+        SdlGraphicsScreen graphicsScreen;
         PlotContext context(console);
+        context.devices.graphicsScreen = &graphicsScreen;
         runOrivex(context);
     });
 }

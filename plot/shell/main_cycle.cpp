@@ -1,6 +1,7 @@
 #include "plot/shell/main_cycle.h"
 
 #include "platform/process.h"
+#include "plot/render/device.h"
 #include "shared/directory_listing.h"
 #include "shared/field_input.h"
 
@@ -81,6 +82,10 @@ bool runDiagramPass(PlotContext& context) {
     setUpDiagram(context);
     console.clearScreen();
     console.writeAt(15, 12, "*** Please wait, the data are being processed ***");
+    bool contoured = context.parameters.figure == "Contoured" && context.data.sampleSize > 0;
+    if (!contoured)
+        startDiagram(context);
+    finishDevice(context);
     return askForAnotherDiagram(context);
 }
 

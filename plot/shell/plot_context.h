@@ -5,6 +5,7 @@
 #include "plot/data/geometry.h"
 #include "plot/data/records.h"
 #include "plot/render/device_frame.h"
+#include "plot/render/device_state.h"
 #include "plot/shell/parameters.h"
 
 #include <string>
@@ -20,6 +21,7 @@ struct PlotContext {
     DiagramParameters parameters;
     DiagramGeometry geometry;
     DeviceFrame frame;
+    DeviceState devices;
     LoadedData data;
     DiagramFiles files;
 };

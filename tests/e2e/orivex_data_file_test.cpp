@@ -70,7 +70,7 @@ TEST(OrivexDataFileQuestion, MissingNameAnotherNameListingAndQuit) {
 TEST(OrivexDataFileQuestion, ALowerCaseFileIsFoundByItsUpperCaseName) {
     TemporaryFolder folder(false);
     writeWholeFile(folder / "fold.orx", smallDataFile);
-    TerminalSession orivex("orivex", folder.path());
+    TerminalSession orivex("orivex", folder.path(), {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_TRUE(orivex.waitForTextAt(52, 6, "________.ORX")) << orivex.screen();
     orivex.type("fold\r");
     // The title screen goes as soon as the name is taken.

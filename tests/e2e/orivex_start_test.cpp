@@ -7,7 +7,7 @@ TEST(OrivexEndToEnd, BannerTitleScreenNameAndClosingQuestion) {
     TemporaryFolder folder(false);
     writeWholeFile(folder / "A.ORX",
                    crlf("Lower * Two lines\n  45.0  30.0 L N\n 120.0  10.0 L N\n"));
-    TerminalSession orivex("orivex", folder.path());
+    TerminalSession orivex("orivex", folder.path(), {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_TRUE(orivex.waitForTextAt(22, 12, "ORIVEX")) << orivex.screen();
     ASSERT_TRUE(orivex.waitForTextAt(
         9, 1, "ORIVEX version 1.8 - A program to prepare orientation diagrams."))
@@ -21,12 +21,18 @@ TEST(OrivexEndToEnd, BannerTitleScreenNameAndClosingQuestion) {
     orivex.type("e");
     ASSERT_TRUE(orivex.waitForTextAt(52, 6, "________.ORX")) << orivex.screen();
     orivex.type("a\r");
+    // The screen diagram waits for a key.
+    ASSERT_TRUE(orivex.waitForText("Please wait")) << orivex.screen();
+    orivex.type(" ");
     ASSERT_TRUE(orivex.waitForTextAt(19, 12, "Do you wish to plot another diagram (Y/N)?"))
         << orivex.screen();
     orivex.type("x");
     orivex.type("y");
     ASSERT_TRUE(orivex.waitForTextAt(20, 6, "Enter the name of the data file")) << orivex.screen();
     orivex.type("a\r");
+    // The screen diagram waits for a key.
+    ASSERT_TRUE(orivex.waitForText("Please wait")) << orivex.screen();
+    orivex.type(" ");
     ASSERT_TRUE(orivex.waitForTextAt(19, 12, "Do you wish")) << orivex.screen();
     orivex.type("n");
     EXPECT_EQ(orivex.waitForExit(), 0);
