@@ -165,13 +165,10 @@ void penDown(PlotContext& context, int x, int y) {
 std::pair<std::int16_t, std::int16_t> toDevicePoint(const PlotContext& context, double azimuth,
                                                     double colatitude) {
     const DeviceFrame& frame = context.frame;
-    // Lambert equal-area: the distance from the centre grows with the sine
-    // of half the colatitude.
-    double distance = context.geometry.equalAreaScale * std::sin(colatitude / 2);
-    double east = distance * std::sin(azimuth);
-    double north = distance * std::cos(azimuth);
-    int x = frame.originX + frame.radiusX + toDeviceUnits(east * frame.xScale);
-    int y = frame.originY + frame.radiusY + frame.ySign * toDeviceUnits(north * frame.yScale);
+    ProjectedPoint offset = projectEqualArea(context.geometry, azimuth, colatitude);
+    int x = frame.originX + frame.radiusX + toDeviceUnits(offset.east * frame.xScale);
+    int y =
+        frame.originY + frame.radiusY + frame.ySign * toDeviceUnits(offset.north * frame.yScale);
     return {toDeviceUnits(x), toDeviceUnits(y)};
 }
 
