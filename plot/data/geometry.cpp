@@ -1,5 +1,6 @@
 #include "plot/data/geometry.h"
 
+#include "plot/data/counting_grid.h"
 #include "plot/shell/plot_context.h"
 
 #include <cmath>
@@ -62,7 +63,7 @@ void prepareDiagramGeometry(DiagramGeometry& geometry, DiagramParameters& parame
     geometry.degreesPerRadian = ::degreesPerRadian;
     geometry.equalAreaScale = geometry.radius / std::sin(geometry.halfPi / 2.0);
 
-    // Counting grid: prepareCountingGrid(geometry, parameters) joins here.
+    prepareCountingGrid(geometry, parameters);
 
     if (parameters.rotate == "Yes") {
         // An axis given pointing upwards is the same axis pointing downwards.

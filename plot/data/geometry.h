@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 struct PlotContext;
 struct DiagramParameters;
 
@@ -14,6 +17,20 @@ struct DiagramGeometry {
     double twoPi = 0.0;
     double degreesPerRadian = 0.0;
     double equalAreaScale = 0.0;
+
+    // Counting grid: rows and columns 1 to n + 5 for the grid size n; rows and
+    // columns 3 and n + 3 touch the primitive circle. The row arrays are
+    // indexed by the row number itself (entry 0 is unused).
+    double nodeSpacing = 0.0;
+    std::int16_t firstCircleIndex = 0;
+    std::int16_t lastCircleIndex = 0;
+    std::int16_t centreIndex = 0;
+    std::int16_t lastIndex = 0;
+    std::array<std::int16_t, 106> firstColumn{};
+    std::array<std::int16_t, 106> lastColumn{};
+    std::array<std::int16_t, 106> firstColumnWide{};
+    std::array<std::int16_t, 106> lastColumnWide{};
+    double nodeCount = 0.0;
 };
 
 // Offset from the centre of the primitive circle, in millimetres: x to the
