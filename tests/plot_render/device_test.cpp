@@ -5,7 +5,9 @@
 #include "plot/render/printer_raster.h"
 #include "support/test_files.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -298,12 +300,33 @@ TEST_F(DeviceTest, APlotWrittenThroughTheLayerIsReadByHp2xx) {
         drawPoint(context, x, y, 15);
     }
     finishDevice(context);
-    std::string command = "hp2xx -q -m png -f " + (folder / "plot.png").string() + " " +
-                          (folder / "COM2.PLT").string() + " > hp2xx.log 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << readWholeFile(folder / "hp2xx.log");
-    ASSERT_TRUE(std::filesystem::exists(folder / "plot.png"));
-    EXPECT_EQ(readWholeFile(folder / "plot.png").substr(1, 3), "PNG");
-    EXPECT_GT(std::filesystem::file_size(folder / "plot.png"), 200u);
+    auto convert = [&](const std::string& mode, const std::string& picture) {
+        std::string command = "hp2xx -q -m " + mode + " -f " + (folder / picture).string() + " " +
+                              (folder / "COM2.PLT").string() + " > hp2xx.log 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << readWholeFile(folder / "hp2xx.log");
+        return readWholeFile(folder / picture);
+    };
+    EXPECT_EQ(convert("png", "plot.png").substr(1, 3), "PNG");
+
+    // The bitmap form shows what was drawn: the circle, as wide as high.
+    std::string bitmap = convert("pbm", "plot.pbm");
+    int width = 0, height = 0, headerLength = 0;
+    ASSERT_EQ(std::sscanf(bitmap.c_str(), "P4 %d %d%n", &width, &height, &headerLength), 2);
+    const int rowBytes = (width + 7) / 8;
+    ASSERT_EQ(bitmap.size(), headerLength + 1u + static_cast<std::size_t>(rowBytes) * height);
+    const char* rows = bitmap.data() + headerLength + 1;
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (static_cast<unsigned char>(rows[y * rowBytes + x / 8]) & (0x80 >> (x % 8))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "nothing drawn";
+    EXPECT_GT(right - left, 20);
+    EXPECT_NEAR(static_cast<double>(right - left) / (bottom - top), 1.0, 0.02);
 }
 
 } // namespace
