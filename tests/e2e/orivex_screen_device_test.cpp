@@ -2,8 +2,8 @@
 #include "support/test_files.h"
 
 #include <filesystem>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -31,6 +31,20 @@ TEST(OrivexScreenDevice, OpensUnderTheDummyDriverAndWaitsForAConsoleKey) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// SDL must leave Ctrl-C to the program: it ends the run, it is no key press.
+TEST(OrivexScreenDevice, CtrlCDuringTheKeyWaitEndsTheProgram) {
+    TemporaryFolder folder(false);
+    writeWholeFile(folder / "DEMO.ORX", crlf("Lower * One line\n  45.0  30.0 L N\n"));
+    TerminalSession orivex("orivex", folder.path(), {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_TRUE(orivex.waitForText("Enter the name of the data file")) << orivex.screen();
+    orivex.type("demo\r");
+    ASSERT_TRUE(orivex.waitForText("Please wait")) << orivex.screen();
+    orivex.pump(300);
+    orivex.type("\x03");
+    EXPECT_EQ(orivex.waitForExit(), 130);
+    EXPECT_EQ(orivex.screen().find("Do you wish"), std::string::npos);
 }
 
 // Without a display SDL would quietly choose an invisible driver; the screen
