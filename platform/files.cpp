@@ -44,7 +44,9 @@ std::vector<std::string> directoryNames() {
 } // namespace
 
 std::optional<std::string> findFileIgnoringCase(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos)
+    // A name is one entry of the current directory: no path, and no NUL that
+    // would cut it short on its way to the system.
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
         return std::nullopt;
     if (isOrdinaryVisibleFile(name))
         return name;

@@ -90,6 +90,8 @@ TEST(FileExists, MatchesOrdinaryFilesLiterallyWhateverTheirCase) {
         EXPECT_EQ(existingFileName(c.name), c.found) << c.name;
         EXPECT_EQ(fileExists(c.name), c.found.has_value()) << c.name;
     }
+    // A NUL inside a name must not cut it down to the name of another file.
+    EXPECT_FALSE(fileExists(std::string("AB.ORX\0x", 8)));
 }
 
 TEST(FileExists, PrefersTheFileOfExactlyThatName) {
