@@ -142,7 +142,12 @@ std::string headerLineText(const HeaderLine& header) {
 
 std::string dataLineText(const DataLine& line, int width, int decimals, char separator) {
     std::string text = formatReal(line.firstAngle, width, decimals);
-    text += formatReal(line.secondAngle, width, decimals);
+    std::string second = formatReal(line.secondAngle, width, decimals);
+    // A second angle that fills its columns would run into the first and
+    // make the line unreadable; one blank keeps the two numbers apart.
+    if (second.front() != ' ')
+        text += ' ';
+    text += second;
     text += separator;
     text += capital(static_cast<unsigned char>(line.directionLetter));
     text += separator;

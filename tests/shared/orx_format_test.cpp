@@ -101,6 +101,21 @@ TEST(OrxFormatWriting, LineTextsMatchTheWrittenLines) {
     EXPECT_EQ(dataLineText({45.0, 30.0, 'E', 'N'}, 6, 1, ' '), "  45.0  30.0 E N\r\n");
 }
 
+TEST(OrxFormatWriting, ASecondAngleFillingItsColumnsStaysApartAndReadsBack) {
+    TemporaryFolder folder;
+    EXPECT_EQ(dataLineText({720.0, -400.0, 'L', 'N'}, 6, 1, ' '), " 720.0 -400.0 L N\r\n");
+    EXPECT_EQ(dataLineText({-100.0, 12345.0, 'P', 'G'}, 6, 1, ' '), "-100.0 12345.0 P G\r\n");
+    EXPECT_EQ(dataLineText({1.0, -1000.0, 'L', 'N'}, 7, 2, ' '), "   1.00 -1000.00 L N\r\n");
+    writeWholeFile("WIDE.ORX", "Lower * x\r\n" + dataLineText({720.0, -400.0, 'L', 'N'}, 6, 1, ' '));
+    InputFile in("WIDE.ORX");
+    readHeaderLine(in, 80);
+    DataLineRead read = readDataLine(in);
+    EXPECT_EQ(read.line.firstAngle, 720.0);
+    EXPECT_EQ(read.line.secondAngle, -400.0);
+    EXPECT_EQ(read.line.directionLetter, 'L');
+    EXPECT_EQ(read.line.symbolLetter, 'N');
+}
+
 TEST(OrxFormatRoundTrip, GoldenFilesReadBackAsWritten) {
     WholeFile six = readWholeDataFile(testData("fmt_written_6_1.ORX").string());
     EXPECT_EQ(six.header.hemisphere, "Both ");
