@@ -2,13 +2,17 @@
 
 #include "shared/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
 
+// Device coordinates are 16-bit; anything beyond stops at the ends of the
+// range rather than wrapping round.
 std::int16_t deviceUnits(std::int16_t origin, double millimetres, double scale) {
-    return static_cast<std::int16_t>(origin + roundHalfEven(millimetres * scale));
+    const long long units = origin + roundHalfEven(millimetres * scale);
+    return static_cast<std::int16_t>(std::clamp<long long>(units, -32768, 32767));
 }
 
 double distanceFromCentre(const ContourSettings& settings, DiagramPoint p) {
@@ -33,38 +37,8 @@ void drawSegment(const ContourSettings& settings, bool inner, DiagramPoint from,
         output.line(segment->x1, segment->y1, segment->x2, segment->y2);
 }
 
-constexpr int triangles[4][3] = {{1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 1, 5}};
-
-// At most one segment a level in the triangle (a, b, c), by linear
-// interpolation along its edges.
-void traceTriangle(const ContourSettings& settings, const ContourCell& cell,
-                   const int (&corners)[3], const ContourOutput& output) {
-    const auto& v = cell.value;
-    const auto& p = cell.point;
-    int a = corners[0];
-    int b = corners[1];
-    int c = corners[2];
-    if (v[b] > v[a])
-        std::swap(a, b);
-    if (v[c] > v[b])
-        std::swap(b, c);
-    if (v[b] > v[a])
-        std::swap(a, b);
-    if (v[a] == v[c])
-        return; // flat: no level crosses it
-    for (int k = 0; k < settings.levelCount; ++k) {
-        const double level = settings.level[k];
-        if (level < v[c] || level > v[a])
-            continue;
-        DiagramPoint first;
-        if (v[b] == v[c] || v[b] < level)
-            first = along(p[b], p[a], (level - v[b]) / (v[a] - v[b]));
-        else
-            first = along(p[c], p[b], (level - v[c]) / (v[b] - v[c]));
-        const DiagramPoint second = along(p[c], p[a], (level - v[c]) / (v[a] - v[c]));
-        drawSegment(settings, cell.inner, first, second, output);
-    }
-}
+constexpr std::array<std::array<int, 3>, 4> triangles = {
+    {{1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 1, 5}}};
 
 } // namespace
 
@@ -123,6 +97,35 @@ void hatchCell(const ContourSettings& settings, const ContourCell& cell, int top
             drawSegment(settings, cell.inner, p[5], along(p[k], p[5], (top - v[k]) / (v[5] - v[k])),
                         output);
         }
+    }
+}
+
+void traceTriangle(const ContourSettings& settings, const ContourCell& cell,
+                   std::array<int, 3> corners, const ContourOutput& output) {
+    const auto& v = cell.value;
+    const auto& p = cell.point;
+    int a = corners[0];
+    int b = corners[1];
+    int c = corners[2];
+    if (v[b] > v[a])
+        std::swap(a, b);
+    if (v[c] > v[b])
+        std::swap(b, c);
+    if (v[b] > v[a])
+        std::swap(a, b);
+    if (v[a] == v[c])
+        return; // flat: no level crosses it
+    for (int k = 0; k < settings.levelCount; ++k) {
+        const double level = settings.level[k];
+        if (level < v[c] || level > v[a])
+            continue;
+        DiagramPoint first;
+        if (v[b] == v[c] || v[b] < level)
+            first = along(p[b], p[a], (level - v[b]) / (v[a] - v[b]));
+        else
+            first = along(p[c], p[b], (level - v[c]) / (v[b] - v[c]));
+        const DiagramPoint second = along(p[c], p[a], (level - v[c]) / (v[a] - v[c]));
+        drawSegment(settings, cell.inner, first, second, output);
     }
 }
 

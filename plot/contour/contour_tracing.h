@@ -62,6 +62,10 @@ void markCell(const ContourSettings& settings, DiagramPoint centre, const Contou
 // number of corners there.
 void hatchCell(const ContourSettings& settings, const ContourCell& cell, int topCount,
                const ContourOutput& output);
+// At most one segment a level in the triangle of the three cell points, by
+// linear interpolation along its edges; nothing when it is flat.
+void traceTriangle(const ContourSettings& settings, const ContourCell& cell,
+                   std::array<int, 3> corners, const ContourOutput& output);
 // Everything one cell draws, in order: its dot, the contour segments of the
 // four triangles around its centre, its hatching. The cell's centre and its
 // value are worked out here from the corners.
