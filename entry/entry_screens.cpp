@@ -115,7 +115,8 @@ struct EntryScreen {
         Console& c = console();
         DataLine& line = page.row[row];
         for (;;) {
-            int commandWidth = 1 + digitsOf(context.dataCount);
+            // Wide enough for "R" and the largest NUMBER that can be removed.
+            int commandWidth = 1 + digitsOf(context.dataCount - 1);
             std::string text = readEntryField(c, layout.firstAngleColumn, row, angleWidth,
                                               entryFirstAngle, commandWidth);
             if (text == "Q") {

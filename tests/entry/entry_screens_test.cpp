@@ -308,6 +308,16 @@ TEST(EntryRemove, WideNumbersOfALargeFile) {
     EXPECT_EQ(file.context.dataCount, 40002);
 }
 
+TEST(EntryRemove, FourDigitNumberStillEndsTheFieldByItself) {
+    OpenDataFile<> file;
+    file.context.dataCount = 9998;
+    file.screen.typeKeys("1\r1\r"
+                         "r9999");
+    EXPECT_THROW(enterLinearOrAzimuthData(file.context, file.menu, 'L'), ScriptExhausted);
+    EXPECT_EQ(file.screen.text(26, 5, 15), "9999      _____");
+    EXPECT_EQ(file.context.dataCount, 9999);
+}
+
 TEST(EntryInterrupt, FinishedRowsOfThePageAreWritten) {
     OpenDataFile<InterruptedScreen> file;
     file.screen.typeKeys("1\r1\r"

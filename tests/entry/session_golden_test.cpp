@@ -120,6 +120,20 @@ TEST(OriprepSession, ContinuedAndEditedFileGolden) {
     EXPECT_FALSE(std::filesystem::exists(s.folder / "ORIPREPQ"));
 }
 
+TEST(OriprepSession, WhatIsWrittenReadsBackAsThePlotterReadsIt) {
+    InputFile file(testData("prep_session_new.ORX").string());
+    HeaderLine header = readHeaderLine(file, 80);
+    EXPECT_EQ(header.hemisphere, "Lower");
+    EXPECT_EQ(header.header, "Golden session: every kind of datum");
+    std::string letters;
+    while (!atEndOfData(file)) {
+        DataLineRead read = readDataLine(file);
+        EXPECT_EQ(read.separator, ' ');
+        letters += std::string(1, read.line.directionLetter) + read.line.symbolLetter + " ";
+    }
+    EXPECT_EQ(letters, "LN LN SN PN LD EG PG ");
+}
+
 TEST(OriprepSession, AFileOfFortyThousandDataNumbersOn) {
     Session s;
     std::string lines = "Lower * big\r\n";
