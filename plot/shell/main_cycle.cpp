@@ -1,10 +1,13 @@
 #include "plot/shell/main_cycle.h"
 
 #include "platform/process.h"
+#include "plot/data/geometry.h"
+#include "plot/data/loading.h"
 #include "plot/render/device.h"
 #include "shared/directory_listing.h"
 #include "shared/field_input.h"
 
+#include <algorithm>
 #include <string>
 
 void showStartupBanner(PlotContext& context) {
@@ -72,6 +75,8 @@ bool askForAnotherDiagram(PlotContext& context) {
     Console& console = context.console;
     console.clearScreen();
     console.writeAt(19, 12, "Do you wish to plot another diagram (Y/N)?");
+    if (std::string notice = specialDataLeftOutNotice(context.data); !notice.empty())
+        console.writeAt(std::min(19, 81 - static_cast<int>(notice.size())), 14, notice);
     console.moveTo(63, 12);
     return readChoiceKey(console, "YN") == 'Y';
 }
@@ -82,10 +87,14 @@ bool runDiagramPass(PlotContext& context) {
     setUpDiagram(context);
     console.clearScreen();
     console.writeAt(15, 12, "*** Please wait, the data are being processed ***");
+    prepareDiagramGeometry(context);
+    openDiagramFiles(context);
+    loadOrientationData(context);
     bool contoured = context.parameters.figure == "Contoured" && context.data.sampleSize > 0;
     if (!contoured)
         startDiagram(context);
     finishDevice(context);
+    releaseDiagramFiles(context);
     return askForAnotherDiagram(context);
 }
 
