@@ -90,9 +90,7 @@ bool runDiagramPass(PlotContext& context) {
     prepareDiagramGeometry(context);
     openDiagramFiles(context);
     loadOrientationData(context);
-    bool contoured = context.parameters.figure == "Contoured" && context.data.sampleSize > 0;
-    if (!contoured)
-        startDiagram(context);
+    startDiagram(context);
     finishDevice(context);
     releaseDiagramFiles(context);
     return askForAnotherDiagram(context);

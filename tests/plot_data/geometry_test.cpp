@@ -13,6 +13,7 @@ constexpr double pi = std::numbers::pi;
 DiagramGeometry geometryForDiameter(double diameter) {
     DiagramParameters parameters;
     parameters.diameter = diameter;
+    parameters.gridSize = 50;
     parameters.rotate = "No ";
     DiagramGeometry geometry;
     prepareDiagramGeometry(geometry, parameters);
@@ -123,6 +124,7 @@ TEST(Geometry, UnprojectionInvertsTheProjection) {
 TEST(Geometry, RotationParametersConvertedOnceWhenRotating) {
     DiagramParameters parameters;
     parameters.diameter = 100;
+    parameters.gridSize = 50;
     parameters.rotate = "Yes";
     parameters.rotationAzimuth = 350;
     parameters.rotationPlunge = -30;
@@ -141,6 +143,7 @@ TEST(Geometry, RotationParametersConvertedOnceWhenRotating) {
 
     DiagramParameters unrotated;
     unrotated.diameter = 100;
+    unrotated.gridSize = 50;
     unrotated.rotate = "No ";
     unrotated.rotationAzimuth = 350;
     unrotated.rotationPlunge = -30;

@@ -27,6 +27,7 @@ DiagramParameters plotParameters(const std::string& dataFile, const std::string&
     parameters.dataFileName = dataFile;
     parameters.plotHemisphere = plotHemisphere;
     parameters.diameter = 100;
+    parameters.gridSize = 50;
     parameters.rotate = "No ";
     return parameters;
 }

@@ -40,6 +40,7 @@ DiagramParameters rotationAbout(double axisAzimuthDegrees, double axisPlungeDegr
     DiagramParameters parameters;
     parameters.rotate = "Yes";
     parameters.diameter = 100;
+    parameters.gridSize = 50;
     parameters.rotationAzimuth = axisAzimuthDegrees;
     parameters.rotationPlunge = axisPlungeDegrees;
     parameters.rotationAngle = angleDegrees;
