@@ -353,6 +353,10 @@ void loadOrientationData(PlotContext& context) {
     putOutputInPlace(files.rotatedFile, files.rotatedOutput);
 }
 
+void completeMatrixFile(PlotContext& context) {
+    putOutputInPlace(context.files.matrixFile, context.files.matrixOutput);
+}
+
 void releaseDiagramFiles(PlotContext& context) {
     DiagramFiles& files = context.files;
     files.dataFile.close();

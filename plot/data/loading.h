@@ -43,6 +43,9 @@ void openDiagramFiles(PlotContext& context);
 // (rewound at the end), special data to the table, the counts and header
 // fields to context.data, the rotated data to their file.
 void loadOrientationData(PlotContext& context);
+// Closes the matrix file and puts it in place under its name, once its
+// writer is done: so it stays even when the diagram is not finished.
+void completeMatrixFile(PlotContext& context);
 // The end of every diagram: closes the data file, closes and erases the
 // scratch record file, puts the matrix and rotated-data files in place.
 void releaseDiagramFiles(PlotContext& context);

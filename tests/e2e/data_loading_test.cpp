@@ -64,3 +64,22 @@ TEST(OrivexDataLoading, AnUnknownDirectionLetterIsAnInputErrorNamingFileLineAndL
         << orivex.output();
     EXPECT_FALSE(std::filesystem::exists(folder / "ORIVEX.WKS"));
 }
+
+TEST(OrivexDataLoading, TheScratchFileLivesOnlyWhileTheDiagramIsShown) {
+    TemporaryFolder folder(false);
+    writeWholeFile(folder / "DEMO.ORX",
+                   crlf("Lower * two lines\n  45.0  30.0 L N\n 120.0  10.0 L N\n"));
+    TerminalSession orivex("orivex", folder.path(), {{"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_TRUE(orivex.waitForText("Enter the name of the data file")) << orivex.screen();
+    orivex.type("demo\r");
+    ASSERT_TRUE(orivex.waitForText("Please wait")) << orivex.screen();
+    orivex.pump(300);
+    // Two records of 13 bytes while the screen diagram waits for its key.
+    ASSERT_TRUE(std::filesystem::exists(folder / "ORIVEX.WKS"));
+    EXPECT_EQ(std::filesystem::file_size(folder / "ORIVEX.WKS"), 26u);
+    orivex.type("\x03");
+    EXPECT_EQ(orivex.waitForExit(), 130);
+    EXPECT_FALSE(std::filesystem::exists(folder / "ORIVEX.WKS"));
+    EXPECT_EQ(readWholeFile(folder / "DEMO.ORX"),
+              crlf("Lower * two lines\n  45.0  30.0 L N\n 120.0  10.0 L N\n"));
+}

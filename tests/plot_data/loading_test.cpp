@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -273,6 +274,11 @@ TEST_P(RotatedDataFile, MatchesItsGoldenAndReadsBackToTheSamePoles) {
     std::filesystem::copy_file(testData("data_rotation_input.orx"), "INPUT.ORX");
     Loaded rotated = load(rotatedPlot("INPUT.ORX", hemisphere, "ROTATED.ORX"));
     std::string written = readWholeFile("ROTATED.ORX");
+    // A new file gets the permissions of any new file, not those of a temporary one.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<int>(std::filesystem::status("ROTATED.ORX").permissions()) & 0777,
+              static_cast<int>(0666 & ~mask));
     if (written != readWholeFile(testData(golden)))
         writeWholeFile(std::filesystem::path(BUILD_DIR) / (golden + ".actual"), written);
     EXPECT_EQ(written, readWholeFile(testData(golden)));
@@ -318,5 +324,33 @@ TEST(RotatedDataLine, SectorLettersOfStrikeGivenPlanes) {
         EXPECT_NEAR(line.firstAngle, c.strike, 1e-9) << c.poleAzimuth;
         EXPECT_EQ(line.directionLetter, c.letter) << c.poleAzimuth;
         EXPECT_NEAR(line.secondAngle, 30, 1e-9);
+    }
+}
+
+TEST(Loading, TheMatrixFileReplacesTheOldOneOnlyWhenComplete) {
+    TemporaryFolder folder;
+    writeWholeFile("DEMO.ORX", crlf("Lower * x\n  30.0  40.0 L N\n"));
+    for (bool completed : {false, true}) {
+        writeWholeFile("DEMO.MTX", "the old matrix");
+        try {
+            ScreenBuffer screen;
+            PlotContext context(screen);
+            context.parameters = plotParameters("DEMO.ORX", "Lower");
+            context.parameters.writeMatrix = "Yes";
+            context.parameters.matrixFileName = "DEMO.MTX";
+            prepareDiagramGeometry(context);
+            openDiagramFiles(context);
+            loadOrientationData(context);
+            context.files.matrixFile.writeLine("the new matrix");
+            if (completed)
+                completeMatrixFile(context);
+            failWith("writing LPT1.PRN", "No space left on device");
+        } catch (const ProgramExit&) {
+        }
+        EXPECT_EQ(readWholeFile("DEMO.MTX"), completed ? "the new matrix\r\n" : "the old matrix");
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("."))
+            ++files;
+        EXPECT_EQ(files, 2);
     }
 }
