@@ -2,6 +2,7 @@
 
 #include "platform/graphics.h"
 #include "platform/process.h"
+#include "plot/render/annotations.h"
 #include "plot/render/printer_raster.h"
 #include "shared/numbers.h"
 
@@ -121,6 +122,7 @@ void startDevice(PlotContext& context) {
 
 void startDiagram(PlotContext& context) {
     startDevice(context);
+    writeHeaderAnnotations(context);
 }
 
 void drawLine(PlotContext& context, int x1, int y1, int x2, int y2) {

@@ -4,6 +4,9 @@
 #include "plot/data/geometry.h"
 #include "plot/data/loading.h"
 #include "plot/render/device.h"
+#include "plot/render/finish.h"
+#include "plot/render/frame.h"
+#include "plot/render/scatter.h"
 #include "shared/directory_listing.h"
 #include "shared/field_input.h"
 
@@ -90,9 +93,19 @@ bool runDiagramPass(PlotContext& context) {
     prepareDiagramGeometry(context);
     openDiagramFiles(context);
     loadOrientationData(context);
+    const DiagramParameters& p = context.parameters;
+    // The contoured-diagram pipeline starts the device and draws the frame
+    // itself; every other diagram, and a contoured one without ordinary
+    // data, gets the empty frame here.
     startDiagram(context);
-    finishDevice(context);
-    releaseDiagramFiles(context);
+    drawPrimitiveCircle(context);
+    if (p.figure == "Great Circle" && context.data.sampleSize > 0)
+        plotGreatCircles(context);
+    if (p.figure == "Scatter")
+        plotScatter(context);
+    if (context.data.specialCount > 0)
+        plotSpecialData(context, context.data.specialCount);
+    finishDiagram(context);
     return askForAnotherDiagram(context);
 }
 

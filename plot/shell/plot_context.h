@@ -6,6 +6,7 @@
 #include "plot/data/records.h"
 #include "plot/render/device_frame.h"
 #include "plot/render/device_state.h"
+#include "plot/render/statistics.h"
 #include "plot/shell/parameters.h"
 
 #include <string>
@@ -24,4 +25,5 @@ struct PlotContext {
     DeviceState devices;
     LoadedData data;
     DiagramFiles files;
+    ConcentrationStatistics statistics;
 };
