@@ -24,6 +24,9 @@ TEST(OrivexEndToEnd, BannerTitleScreenNameAndClosingQuestion) {
     // The screen diagram waits for a key.
     ASSERT_TRUE(orivex.waitForText("Please wait")) << orivex.screen();
     orivex.type(" ");
+    // A contoured diagram's statistics stay until a second key.
+    ASSERT_TRUE(orivex.waitForText("Press any key to continue")) << orivex.screen();
+    orivex.type(" ");
     ASSERT_TRUE(orivex.waitForTextAt(19, 12, "Do you wish to plot another diagram (Y/N)?"))
         << orivex.screen();
     orivex.type("x");
@@ -32,6 +35,9 @@ TEST(OrivexEndToEnd, BannerTitleScreenNameAndClosingQuestion) {
     orivex.type("a\r");
     // The screen diagram waits for a key.
     ASSERT_TRUE(orivex.waitForText("Please wait")) << orivex.screen();
+    orivex.type(" ");
+    // A contoured diagram's statistics stay until a second key.
+    ASSERT_TRUE(orivex.waitForText("Press any key to continue")) << orivex.screen();
     orivex.type(" ");
     ASSERT_TRUE(orivex.waitForTextAt(19, 12, "Do you wish")) << orivex.screen();
     orivex.type("n");
