@@ -7,6 +7,8 @@
 #include "plot/render/finish.h"
 #include "plot/render/frame.h"
 #include "plot/render/scatter.h"
+#include "plot/shell/device_configuration.h"
+#include "plot/shell/parameter_form.h"
 #include "shared/directory_listing.h"
 #include "shared/field_input.h"
 
@@ -68,9 +70,19 @@ void setUpDiagram(PlotContext& context) {
     Console& console = context.console;
     DiagramParameters& p = context.parameters;
     console.clearScreen();
-    applyDefaultParameters(p);
+    if (fileExists(deviceConfigurationFileName))
+        loadDeviceConfiguration(p);
+    else
+        applyDefaultParameters(p);
     deriveNumericParameters(p);
     showTitleAndChooseDataFile(context);
+    editDiagramParameters(context);
+    if (p.keepAsDefaults == "Yes")
+        saveDeviceConfiguration(p);
+    // The figure on the form is the one kept; a plot of both hemispheres is
+    // always a scatter diagram.
+    if (p.plotHemisphere == "Both ")
+        p.figure = "Scatter";
     context.frame.ySign = p.outputDevice == OutputDevice::Screen ? -1 : 1;
 }
 
