@@ -16,7 +16,8 @@ namespace {
 
 constexpr int endOfTextFile = 26;
 
-const std::string printerComment = "     PRINTER - Port(LPT1,LPT2,COM1,COM2) H.Pitch(60) V.Pitch(72,60)";
+const std::string printerComment =
+    "     PRINTER - Port(LPT1,LPT2,COM1,COM2) H.Pitch(60) V.Pitch(72,60)";
 const std::string plotterComment = "    PLOTTER - Port(LPT1,LPT2,COM1,COM2) Device(HP7475,LASER3)";
 
 bool acceptablePort(const std::string& port) {
@@ -65,8 +66,7 @@ class ConfigurationReader {
     }
 
     [[noreturn]] void fail(const std::string& why) const {
-        failWith("reading " + deviceConfigurationFileName + ", line " +
-                     std::to_string(lineNumber_),
+        failWith("reading " + deviceConfigurationFileName + ", line " + std::to_string(lineNumber_),
                  why);
     }
 

@@ -18,10 +18,16 @@ constexpr int selectionRow = 24;
 const std::string yes = "Yes";
 const std::string no = "No ";
 
-std::string dots(int count) { return std::string(count, '.'); }
-std::string blanks(int count) { return std::string(count, ' '); }
+std::string dots(int count) {
+    return std::string(count, '.');
+}
+std::string blanks(int count) {
+    return std::string(count, ' ');
+}
 
-const std::string& toggled(const std::string& answer) { return answer == yes ? no : yes; }
+const std::string& toggled(const std::string& answer) {
+    return answer == yes ? no : yes;
+}
 
 void clearRows(Console& console, int first, int last) {
     for (int row = first; row <= last; ++row)
@@ -287,8 +293,8 @@ void readContourLevels(Console& console, DiagramParameters& p) {
 
 void readRotation(Console& console, DiagramParameters& p) {
     console.writeAt(14, 15, "Azimuth =");
-    readNumberUntil(console, 24, 15, 5, fieldUnsignedReal, p.rotationAzimuthText,
-                    p.rotationAzimuth, [](double a) { return a < 360.0; });
+    readNumberUntil(console, 24, 15, 5, fieldUnsignedReal, p.rotationAzimuthText, p.rotationAzimuth,
+                    [](double a) { return a < 360.0; });
     console.writeAt(32, 15, "Plunge =");
     readNumberUntil(console, 41, 15, 5, fieldSignedReal, p.rotationPlungeText, p.rotationPlunge,
                     [](double a) { return a >= -90.0 && a <= 90.0; });

@@ -1,3 +1,4 @@
+#include "e2e/parameter_form_keys.h"
 #include "support/terminal_session.h"
 #include "support/test_files.h"
 
@@ -11,6 +12,7 @@ TEST(OrivexDataLoading, AWrongHemisphereWordStopsWithTheMessageAndExitCodeZero) 
     TerminalSession orivex("orivex", folder.path());
     ASSERT_TRUE(orivex.waitForText("Enter the name of the data file")) << orivex.screen();
     orivex.type("old\r");
+    ASSERT_TRUE(answerParameterForm(orivex)) << orivex.screen();
     EXPECT_EQ(orivex.waitForExit(), 0) << orivex.screen();
     orivex.pump(200);
     EXPECT_NE(orivex.output().find(
@@ -37,6 +39,7 @@ TEST(OrivexDataLoading, SpecialDataPastThreeHundredAreNamedOnTheClosingScreen) {
     TerminalSession orivex("orivex", folder.path(), {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_TRUE(orivex.waitForText("Enter the name of the data file")) << orivex.screen();
     orivex.type("many\r");
+    ASSERT_TRUE(answerParameterForm(orivex)) << orivex.screen();
     // The screen diagram waits for a key.
     ASSERT_TRUE(orivex.waitForText("Please wait")) << orivex.screen();
     orivex.type(" ");
@@ -56,6 +59,7 @@ TEST(OrivexDataLoading, AnUnknownDirectionLetterIsAnInputErrorNamingFileLineAndL
     TerminalSession orivex("orivex", folder.path());
     ASSERT_TRUE(orivex.waitForText("Enter the name of the data file")) << orivex.screen();
     orivex.type("odd\r");
+    ASSERT_TRUE(answerParameterForm(orivex)) << orivex.screen();
     EXPECT_EQ(orivex.waitForExit(), 2) << orivex.screen();
     orivex.pump(200);
     EXPECT_NE(orivex.output().find("ORIVEX: reading ODD.ORX, line 3: \"X\" is not a direction "
@@ -72,6 +76,7 @@ TEST(OrivexDataLoading, TheScratchFileLivesOnlyWhileTheDiagramIsShown) {
     TerminalSession orivex("orivex", folder.path(), {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_TRUE(orivex.waitForText("Enter the name of the data file")) << orivex.screen();
     orivex.type("demo\r");
+    ASSERT_TRUE(answerParameterForm(orivex)) << orivex.screen();
     ASSERT_TRUE(orivex.waitForText("Please wait")) << orivex.screen();
     orivex.pump(300);
     // Two records of 13 bytes while the screen diagram waits for its key.

@@ -73,13 +73,9 @@ TEST(OrivexDataFileQuestion, ALowerCaseFileIsFoundByItsUpperCaseName) {
     TerminalSession orivex("orivex", folder.path(), {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_TRUE(orivex.waitForTextAt(52, 6, "________.ORX")) << orivex.screen();
     orivex.type("fold\r");
-    // The title screen goes as soon as the name is taken.
-    bool titleGone = false;
-    for (int wait = 0; wait < 100 && !titleGone; ++wait) {
-        orivex.pump(50);
-        titleGone = orivex.screen().find("Enter the name of the data file") == std::string::npos;
-    }
-    EXPECT_TRUE(titleGone) << orivex.screen();
+    // The name is taken at once: the form asks for the diagram's title.
+    EXPECT_TRUE(orivex.waitForTextAt(16, 8, "On the line below enter the title for the diagram:"))
+        << orivex.screen();
     EXPECT_EQ(orivex.output().find("This file does not exist"), std::string::npos);
     orivex.sendSignal(SIGTERM);
     EXPECT_EQ(orivex.waitForExit(), 130);

@@ -1,3 +1,4 @@
+#include "e2e/parameter_form_keys.h"
 #include "support/terminal_session.h"
 #include "support/test_files.h"
 
@@ -15,6 +16,7 @@ TEST(OrivexScreenDevice, OpensUnderTheDummyDriverAndWaitsForAConsoleKey) {
     TerminalSession orivex("orivex", folder.path(), {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_TRUE(orivex.waitForText("Enter the name of the data file")) << orivex.screen();
     orivex.type("demo\r");
+    ASSERT_TRUE(answerParameterForm(orivex)) << orivex.screen();
     ASSERT_TRUE(orivex.waitForTextAt(15, 12, "*** Please wait, the data are being processed ***"))
         << orivex.screen();
     // Still waiting: the diagram stays until a key is pressed.
@@ -40,6 +42,7 @@ TEST(OrivexScreenDevice, CtrlCDuringTheKeyWaitEndsTheProgram) {
     TerminalSession orivex("orivex", folder.path(), {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_TRUE(orivex.waitForText("Enter the name of the data file")) << orivex.screen();
     orivex.type("demo\r");
+    ASSERT_TRUE(answerParameterForm(orivex)) << orivex.screen();
     ASSERT_TRUE(orivex.waitForText("Please wait")) << orivex.screen();
     orivex.pump(300);
     orivex.type("\x03");
@@ -55,6 +58,7 @@ TEST(OrivexScreenDevice, WithoutADisplayEndsWithTheGraphicsInitErrorAndExitCodeO
     TerminalSession orivex("orivex", folder.path());
     ASSERT_TRUE(orivex.waitForText("Enter the name of the data file")) << orivex.screen();
     orivex.type("demo\r");
+    ASSERT_TRUE(answerParameterForm(orivex)) << orivex.screen();
     EXPECT_EQ(orivex.waitForExit(), 1);
     EXPECT_NE(orivex.output().find("Graphics init error: "), std::string::npos) << orivex.output();
 }

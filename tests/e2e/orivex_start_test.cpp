@@ -1,3 +1,4 @@
+#include "e2e/parameter_form_keys.h"
 #include "support/terminal_session.h"
 #include "support/test_files.h"
 
@@ -21,6 +22,7 @@ TEST(OrivexEndToEnd, BannerTitleScreenNameAndClosingQuestion) {
     orivex.type("e");
     ASSERT_TRUE(orivex.waitForTextAt(52, 6, "________.ORX")) << orivex.screen();
     orivex.type("a\r");
+    ASSERT_TRUE(answerParameterForm(orivex)) << orivex.screen();
     // The screen diagram waits for a key.
     ASSERT_TRUE(orivex.waitForText("Please wait")) << orivex.screen();
     orivex.type(" ");
@@ -33,6 +35,7 @@ TEST(OrivexEndToEnd, BannerTitleScreenNameAndClosingQuestion) {
     orivex.type("y");
     ASSERT_TRUE(orivex.waitForTextAt(20, 6, "Enter the name of the data file")) << orivex.screen();
     orivex.type("a\r");
+    ASSERT_TRUE(answerParameterForm(orivex)) << orivex.screen();
     // The screen diagram waits for a key.
     ASSERT_TRUE(orivex.waitForText("Please wait")) << orivex.screen();
     orivex.type(" ");
