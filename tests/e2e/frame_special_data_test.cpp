@@ -1,3 +1,4 @@
+#include "e2e/parameter_form_keys.h"
 #include "support/terminal_session.h"
 #include "support/test_files.h"
 
@@ -16,6 +17,7 @@ TEST(OrivexSpecialDataOnly, DrawsTheEmptyFrameAndReturnsToTheClosingQuestion) {
     TerminalSession orivex("orivex", folder.path(), {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_TRUE(orivex.waitForText("Enter the name of the data file")) << orivex.screen();
     orivex.type("special\r");
+    ASSERT_TRUE(answerParameterForm(orivex)) << orivex.screen();
     ASSERT_TRUE(orivex.waitForTextAt(15, 12, "*** Please wait, the data are being processed ***"))
         << orivex.screen();
     orivex.pump(300);
