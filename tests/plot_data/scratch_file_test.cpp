@@ -149,15 +149,20 @@ TEST(ScratchFile, ErasedWhenTheProgramFails) {
 
 TEST(ScratchFileDeathTest, ErasedWhenTheProgramIsInterrupted) {
     TemporaryFolder folder;
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child is forked here, in this folder; its marker shows that it got
+    // as far as writing the scratch file.
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
             installInterruptHandlers();
             ScratchRecordFile scratch;
             scratch.create();
             scratch.append({1.0, 0.5, 1});
+            scratch.rewind();
+            writeWholeFile("WRITTEN", "");
             std::raise(SIGINT);
         },
         testing::ExitedWithCode(130), "");
+    EXPECT_TRUE(std::filesystem::exists(folder / "WRITTEN"));
     EXPECT_FALSE(std::filesystem::exists(folder / "ORIVEX.WKS"));
 }
