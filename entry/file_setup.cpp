@@ -57,11 +57,12 @@ void prepareForAppending(const std::string& path) {
 
 // Continue: the header as it stands and the data counted, the file opened
 // at its end. False when the file is empty and so still needs its header.
+// The end is mended only once every line has been read: a file that cannot
+// be read stops the program exactly as it was.
 bool continueDataFile(EntryContext& context) {
-    prepareForAppending(context.dataFilePath);
     {
         InputFile file(context.dataFilePath);
-        if (file.peek() == -1)
+        if (file.peek() == -1 || file.peek() == '\x1a')
             return false;
         HeaderLine header = readHeaderLine(file, 72);
         context.hemisphere = header.hemisphere;
@@ -74,6 +75,7 @@ bool continueDataFile(EntryContext& context) {
             ++context.dataCount;
         }
     }
+    prepareForAppending(context.dataFilePath);
     context.dataFile.openForAppending(context.dataFilePath);
     return true;
 }

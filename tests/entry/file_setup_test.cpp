@@ -191,12 +191,33 @@ TEST(SetUpDataFile, ContinueMendsAFileEndThatWouldHideNewData) {
 }
 
 TEST(SetUpDataFile, ContinuingAnEmptyFileAsksForItsHeader) {
-    SetUpSession s;
-    writeWholeFile(s.folder / "DEMO.ORX", "");
-    s.screen.typeKeys("demo\rcl");
-    s.screen.typeLine("new header");
-    setUpDataFile(s.context);
-    EXPECT_EQ(s.file(), "Lower * new header\r\n");
+    // A file that ends before its first character holds no header either.
+    for (const char* empty : {"", "\x1a", "\x1a\r\nLower * after the end\r\n"}) {
+        SetUpSession s;
+        writeWholeFile(s.folder / "DEMO.ORX", empty);
+        s.screen.typeKeys("demo\rcl");
+        s.screen.typeLine("new header");
+        setUpDataFile(s.context);
+        EXPECT_EQ(s.file(), "Lower * new header\r\n");
+    }
+}
+
+// The end of a continued file is mended only once the whole file has been
+// read, so a file that stops the program is left byte for byte.
+TEST(SetUpDataFile, ContinueLeavesAFileItCannotReadUnmended) {
+    for (const char* damaged : {"Lower * x\r\n   1.0   2.0 L N\r\n  4O.0   2.0 L N",
+                                "Lower * x\r\n  4O.0   2.0 L N\r\n\x1a old tail"}) {
+        SetUpSession s;
+        writeWholeFile(s.folder / "DEMO.ORX", damaged);
+        s.screen.typeKeys("demo\rc");
+        try {
+            setUpDataFile(s.context);
+            FAIL() << "a damaged file must stop the program";
+        } catch (const ProgramExit& end) {
+            EXPECT_EQ(end.exitCode, 2);
+        }
+        EXPECT_EQ(readWholeFile(s.folder / "DEMO.ORX"), damaged);
+    }
 }
 
 TEST(SetUpDataFile, ContinueStopsOnADamagedFileAndLeavesIt) {
