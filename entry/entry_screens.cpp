@@ -220,7 +220,9 @@ int digitsOf(long long number) {
 }
 
 double angleFromText(const std::string& text) {
-    return numberFromText(text);
+    // "-0" is zero and is shown and written as 0.0, without a minus sign.
+    double angle = numberFromText(text);
+    return angle == 0.0 ? 0.0 : angle;
 }
 
 bool directionFitsStrike(double strike, char letter) {

@@ -143,6 +143,22 @@ TEST(EntryRanges, NegativeSecondAngleOnlyWithBoth) {
     EXPECT_EQ(linearDataWritten("5\r90.5\r-90.5\r-89\r", "Both "), crlf("   5.0 -89.0 L N\n"));
 }
 
+// "-0" is the number 0, not a negative one: no minus sign on the screen or
+// in the file, whatever the hemisphere.
+TEST(EntryRanges, MinusZeroIsZero) {
+    for (const char* hemisphere : {"Lower", "Both "}) {
+        OpenDataFile<> file(hemisphere);
+        file.screen.typeKeys("5\r-0\r"
+                             "6\r-0.0\r");
+        EXPECT_THROW(enterLinearOrAzimuthData(file.context, file.menu, 'L'), ScriptExhausted);
+        EXPECT_EQ(file.screen.text(47, 5, 5), "  0.0") << hemisphere;
+        EXPECT_EQ(file.screen.text(47, 6, 5), "  0.0") << hemisphere;
+        EXPECT_EQ(linearDataWritten("5\r-0\r6\r-0.0\r", hemisphere),
+                  crlf("   5.0   0.0 L N\n   6.0   0.0 L N\n"))
+            << hemisphere;
+    }
+}
+
 TEST(EntryRanges, TextThatIsNoNumberCountsAsZero) {
     EXPECT_EQ(linearDataWritten("1..5\r.\r"), crlf("   0.0   0.0 L N\n"));
 }
