@@ -132,6 +132,8 @@ RowEnd readEntryRow(EntryScreen& s) {
         if (text.front() == 'R') {
             if (removeEntryDatum(s, text.substr(1)))
                 return RowEnd::Removed;
+            // A command wider than the field must not stay beside it.
+            c.writeAt(layout.firstAngleColumn, s.row, std::string(text.size(), ' '));
             continue;
         }
         double angle = angleFromText(text);

@@ -324,6 +324,16 @@ TEST(EntryRemove, WideNumbersOfALargeFile) {
     EXPECT_EQ(file.context.dataCount, 40002);
 }
 
+TEST(EntryRemove, AnIgnoredWideCommandLeavesNothingBehindTheField) {
+    OpenDataFile<> file("Lower", numberedLines(2));
+    file.context.dataCount = 40000;
+    file.screen.typeKeys("1\r1\r"
+                         "r12345\r");
+    EXPECT_THROW(enterLinearOrAzimuthData(file.context, file.menu, 'L'), ScriptExhausted);
+    EXPECT_EQ(file.screen.text(26, 6, 26), "40002     _____           ");
+    EXPECT_EQ(file.context.dataCount, 40002);
+}
+
 TEST(EntryRemove, FourDigitNumberStillEndsTheFieldByItself) {
     OpenDataFile<> file;
     file.context.dataCount = 9998;
