@@ -76,8 +76,11 @@ void drawContourLevels(Console& console, const DiagramParameters& p) {
         console.writeAt(3 * i + 34, 10, p.contourLevelText[i - 1]);
 }
 
-// Rows 11 and 12; a matrix file chosen before is forgotten.
+// Rows 11 and 12; a matrix file chosen before is forgotten, and so is the
+// line that named it.
 void drawAverageAndMatrixRows(Console& console, DiagramParameters& p) {
+    console.clearRow(11, 14);
+    console.clearRow(12, 14);
     showKeyedText(console, 14, 11, "Average the matrix using 8 elements? ..........");
     console.writeAt(64, 11, p.average);
     showKeyedText(console, 14, 12, "Write the contoured matrix to a file? .........");
@@ -424,9 +427,7 @@ void askForRotatedFile(Console& console, DiagramParameters& p) {
 
 void switchMatrixFile(Console& console, DiagramParameters& p) {
     if (p.writeMatrix == yes) {
-        // The row shows where the matrix would have gone; it gets its label
-        // back so that it no longer says so.
-        console.clearRow(12, 14);
+        // The row said where the matrix would go; it gets its label back.
         p.matrixFileName.clear();
         drawAverageAndMatrixRows(console, p);
         return;
