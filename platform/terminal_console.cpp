@@ -6,7 +6,9 @@
 #include <clocale>
 #include <cstdio>
 #include <curses.h>
+#include <langinfo.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +60,10 @@ TerminalConsole::TerminalConsole() {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
         failWith("starting", "standard input and output must be a terminal");
     std::setlocale(LC_ALL, "");
+    // The frame characters, and characters typed beyond ASCII, travel as
+    // UTF-8; in the C locale or an 8-bit one ncursesw would drop them.
+    if (std::string_view(nl_langinfo(CODESET)) != "UTF-8")
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     terminalScreen = newterm(nullptr, stdout, stdin);
     if (!terminalScreen)
         failWith("starting", "the terminal type (TERM) is not known");
@@ -129,12 +135,16 @@ int TerminalConsole::translateKey(int result, unsigned int character) {
         pending_.push_back(scan);
         return 0;
     }
+    // A NUL (Ctrl-Space) is no key: as a 0 it would start an extended key
+    // and swallow the key after it.
+    if (character == 0)
+        return -1;
     if (character == '\n' || character == '\r')
         return keyEnter;
     if (character == 127)
         return keyBackspace;
     unsigned char byte = cp437FromUnicode(character);
-    if (byte == 0 && character != 0)
+    if (byte == 0)
         return -1;
     return byte;
 }

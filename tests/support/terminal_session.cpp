@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -43,11 +44,12 @@ std::string utf8(uint32_t code) {
 } // namespace
 
 TerminalSession::TerminalSession(const std::string& program, const std::filesystem::path& folder,
-                                 std::vector<std::pair<std::string, std::string>> environment) {
+                                 std::vector<std::pair<std::string, std::string>> environment,
+                                 int columns, int rows) {
     std::string path = std::string(BUILD_DIR) + "/" + program;
     struct winsize size {};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0)
         throw std::runtime_error("forkpty failed");
@@ -195,3 +197,11 @@ int TerminalSession::waitForExit(int timeoutMilliseconds) {
 }
 
 void TerminalSession::sendSignal(int signal) { ::kill(pid_, signal); }
+
+void TerminalSession::resize(int columns, int rows) {
+    struct winsize size {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    // The kernel tells the program with SIGWINCH.
+    ::ioctl(master_, TIOCSWINSZ, &size);
+}

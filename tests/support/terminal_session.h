@@ -13,8 +13,11 @@ class TerminalSession {
   public:
     // program is "orivex", "oriprep" or "oriconv" from the build folder;
     // it runs in folder with TERM=xterm and the extra environment given.
+    // The pseudo-terminal may start smaller than 80 x 25 (columns, rows);
+    // the emulator that reads it stays 80 x 25.
     TerminalSession(const std::string& program, const std::filesystem::path& folder,
-                    std::vector<std::pair<std::string, std::string>> environment = {});
+                    std::vector<std::pair<std::string, std::string>> environment = {},
+                    int columns = 80, int rows = 25);
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
@@ -36,6 +39,8 @@ class TerminalSession {
     // ended by a signal gives 128 + the signal.
     int waitForExit(int timeoutMilliseconds = 5000);
     void sendSignal(int signal);
+    // Gives the pseudo-terminal another size, as a user resizing the window.
+    void resize(int columns, int rows);
     // Reads what the program has written so far, for at most the given time.
     void pump(int timeoutMilliseconds);
 
