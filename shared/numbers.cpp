@@ -48,12 +48,14 @@ std::optional<double> parseNumberToken(std::string_view token) {
     if (token.empty())
         return std::nullopt;
     std::string_view body = token;
-    if (body.front() == '+')
+    bool plus = body.front() == '+';
+    if (plus)
         body.remove_prefix(1);
     // from_chars takes "-", digits, ".", exponent, but not a leading "+",
-    // "inf" or "nan" here, which no data file holds as a number.
+    // "inf" or "nan" here, which no data file holds as a number. A "+"
+    // already stands for the sign.
     if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body.front())) ||
-                          body.front() == '.' || body.front() == '-'))
+                          body.front() == '.' || (body.front() == '-' && !plus)))
         return std::nullopt;
     double value = 0.0;
     auto result = std::from_chars(body.data(), body.data() + body.size(), value,

@@ -29,6 +29,9 @@ TEST(NumberToken, ReadsFreeFormatNumbers) {
     EXPECT_EQ(parseNumberToken(""), std::nullopt);
     EXPECT_EQ(parseNumberToken("nan"), std::nullopt);
     EXPECT_EQ(parseNumberToken("1e999"), std::nullopt);
+    // One sign only.
+    for (const char* twoSigns : {"+-5", "++5", "-+5", "--5", "+", "-"})
+        EXPECT_EQ(parseNumberToken(twoSigns), std::nullopt) << twoSigns;
 }
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
