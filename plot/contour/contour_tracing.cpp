@@ -152,8 +152,9 @@ void traceCell(const ContourSettings& settings, ContourCell& cell, const Contour
         hatchCell(settings, cell, topCount, output);
 }
 
-NodePositions nodePositions(const DiagramGeometry& geometry, int gridSize, bool yGrowsDownwards) {
+NodePositions nodePositions(const DiagramGeometry& geometry, bool yGrowsDownwards) {
     NodePositions nodes;
+    const int gridSize = geometry.lastCircleIndex - 3;
     const double s = geometry.nodeSpacing;
     for (int k = 1; k <= geometry.lastIndex; ++k) {
         nodes.x[k] = (k - 3) * s;

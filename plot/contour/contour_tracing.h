@@ -78,7 +78,7 @@ struct NodePositions {
     std::array<double, densityMatrixSide + 1> x{};
     std::array<double, densityMatrixSide + 1> y{};
 };
-NodePositions nodePositions(const DiagramGeometry& geometry, int gridSize, bool yGrowsDownwards);
+NodePositions nodePositions(const DiagramGeometry& geometry, bool yGrowsDownwards);
 
 // Every cell of the diagram, row by row from the south, west to east.
 void traceContours(const DensityMatrix& matrix, const DiagramGeometry& geometry,

@@ -227,8 +227,8 @@ TEST(ContourCell, SegmentsOfBorderCellsAreClippedAtTheCircle) {
 
 TEST(ContourDiagram, NodePositionsPutTheCentreAtTheRadiusAndNorthAtTheTop) {
     DiagramGeometry g = gridGeometry(100, 50);
-    NodePositions plotter = nodePositions(g, 50, false);
-    NodePositions screen = nodePositions(g, 50, true);
+    NodePositions plotter = nodePositions(g, false);
+    NodePositions screen = nodePositions(g, true);
     EXPECT_EQ(plotter.x[28], 50.0);
     EXPECT_EQ(plotter.y[28], 50.0);
     EXPECT_EQ(screen.y[28], 50.0);
@@ -247,7 +247,7 @@ TEST(ContourDiagram, AnEmptyMatrixDotsEveryCellCentreInsideTheCircleRowByRow) {
         ContourSettings settings = settingsWithLevels({1, 2});
         settings.frame.xScale = settings.frame.yScale = 100.0;
         DrawingRecorder recorder;
-        traceContours(matrix, g, nodePositions(g, n, false), settings, recorder.output());
+        traceContours(matrix, g, nodePositions(g, false), settings, recorder.output());
 
         // Every cell of the grid whose centre lies inside the circle, south to
         // north and west to east.
@@ -275,7 +275,7 @@ TEST(ContourDiagram, APeakGetsClosedContoursAndItsTopHatched) {
     ContourSettings settings = settingsWithLevels({1, 4});
     settings.frame.xScale = settings.frame.yScale = 10.0;
     DrawingRecorder recorder;
-    traceContours(matrix, g, nodePositions(g, 20, false), settings, recorder.output());
+    traceContours(matrix, g, nodePositions(g, false), settings, recorder.output());
     int lines = 0;
     int dots = 0;
     for (const std::string& call : recorder.calls) {
