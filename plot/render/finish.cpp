@@ -34,6 +34,8 @@ void writeScreenStatistics(PlotContext& context) {
     line(" Sample size = " + formatInteger(context.data.sampleSize, 4));
     line(" The Maximum Concentration =" + formatInteger(context.statistics.maxConcentration, 3) +
          " times uniform.");
+    if (context.statistics.matrixNotNormalised)
+        line(" The averaged matrix is 0 inside the circle and was not normalised.");
     line("");
     for (int i = 0; i <= last; ++i)
         line(areaLine(i, context.statistics.areaPercent[i]));

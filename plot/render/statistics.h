@@ -10,6 +10,10 @@ constexpr int concentrationClasses = 101;
 // the percentage of the circle's nodes whose density lies from k up to
 // k + 1 times uniform. Entries 0 ... maxConcentration are meaningful.
 struct ConcentrationStatistics {
-    std::int16_t maxConcentration = 0;
+    // 32-bit: a tight cluster of many data piles far more than 32,767 of
+    // them into one counting cone.
+    std::int32_t maxConcentration = 0;
     std::array<double, concentrationClasses> areaPercent{};
+    // Set when averaging found nothing inside the circle to divide by.
+    bool matrixNotNormalised = false;
 };

@@ -1,8 +1,10 @@
 #include "plot/shell/main_cycle.h"
 
 #include "platform/process.h"
+#include "plot/contour/contoured_diagram.h"
 #include "plot/data/geometry.h"
 #include "plot/data/loading.h"
+#include "plot/render/annotations.h"
 #include "plot/render/device.h"
 #include "plot/render/finish.h"
 #include "plot/render/frame.h"
@@ -109,8 +111,12 @@ bool runDiagramPass(PlotContext& context) {
     // The contoured-diagram pipeline starts the device and draws the frame
     // itself; every other diagram, and a contoured one without ordinary
     // data, gets the empty frame here.
-    startDiagram(context);
-    drawPrimitiveCircle(context);
+    if (isContouredDiagram(context)) {
+        plotContouredDiagram(context);
+    } else {
+        startDiagram(context);
+        drawPrimitiveCircle(context);
+    }
     if (p.figure == "Great Circle" && context.data.sampleSize > 0)
         plotGreatCircles(context);
     if (p.figure == "Scatter")

@@ -1,0 +1,68 @@
+#include "plot/contour/contoured_diagram.h"
+
+#include "platform/process.h"
+#include "plot/contour/contour_tracing.h"
+#include "plot/contour/counting.h"
+#include "plot/contour/matrix_file.h"
+#include "plot/contour/smoothing.h"
+#include "plot/contour/statistics.h"
+#include "plot/data/loading.h"
+#include "plot/render/device.h"
+#include "plot/render/frame.h"
+
+#include <memory>
+
+namespace {
+
+void countScratchRecords(PlotContext& context, DensityMatrix& matrix) {
+    const DiagramGeometry& geometry = context.geometry;
+    const CountingCone cone = countingCone(geometry, context.data.sampleSize);
+    clearDensityMatrix(matrix, geometry);
+    ScratchRecordFile& scratch = context.files.scratchFile;
+    scratch.rewind();
+    OrientationRecord record;
+    for (std::int32_t k = 0; k < context.data.sampleSize; ++k) {
+        if (!scratch.readNext(record))
+            failWith("reading " + scratch.path(), "it holds fewer records than data were loaded");
+        countOrdinaryDatum(matrix, geometry, cone, record.azimuth, record.colatitude);
+    }
+}
+
+} // namespace
+
+void drawContours(PlotContext& context, DensityMatrix& matrix) {
+    const DiagramParameters& p = context.parameters;
+    const DiagramGeometry& geometry = context.geometry;
+    const NodePositions nodes = nodePositions(geometry, p.outputDevice == OutputDevice::Screen);
+    bool normalised = true;
+    if (p.average == "Yes")
+        normalised = smoothDensityMatrix(matrix, geometry);
+    context.statistics.matrixNotNormalised = !normalised;
+
+    ContourSettings settings;
+    settings.frame = context.frame;
+    settings.radius = geometry.radius;
+    settings.level = p.contourLevel;
+    settings.levelCount = p.contourCount;
+    const ContourOutput output{
+        [&context](int x1, int y1, int x2, int y2) { drawLine(context, x1, y1, x2, y2); },
+        [&context](int x, int y, int colour) { drawPoint(context, x, y, colour); }};
+    traceContours(matrix, geometry, nodes, settings, output);
+}
+
+void plotContouredDiagram(PlotContext& context) {
+    if (!gridSpacingFits(context.geometry))
+        endProgram(0, {"Grid spacing is too large"});
+    auto matrix = std::make_unique<DensityMatrix>();
+    countScratchRecords(context, *matrix);
+    if (context.parameters.writeMatrix == "Yes")
+        writeMatrixFile(context.files.matrixFile,
+                        matrixFileLines(context.parameters, context.versionText, context.geometry,
+                                        *matrix, context.data));
+    if (context.parameters.writeMatrix == "Yes")
+        completeMatrixFile(context);
+    startDiagram(context);
+    drawPrimitiveCircle(context);
+    drawContours(context, *matrix);
+    computeConcentrationStatistics(*matrix, context.geometry, context.statistics);
+}
