@@ -1,0 +1,252 @@
+#include "contour_support.h"
+#include "platform/graphics.h"
+#include "platform/process.h"
+#include "platform/screen_buffer.h"
+#include "plot/contour/contoured_diagram.h"
+#include "plot/contour/counting.h"
+#include "plot/data/loading.h"
+#include "plot/render/device.h"
+#include "plot/render/finish.h"
+#include "plot/shell/plot_context.h"
+#include "shared/numbers.h"
+#include "support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A contoured diagram of tests/data/contour_small.orx from the defaults of a
+// new user, run from the loading to the closing step in a temporary folder.
+struct ContouredRun {
+    TemporaryFolder folder;
+    ScreenBuffer console;
+    PlotContext context{console};
+
+    explicit ContouredRun(OutputDevice device, int gridSize = 20) {
+        fs::copy_file(testData("contour_small.orx"), folder / "SMALL.ORX");
+        // A new user's defaults, on the device and grid asked for.
+        DiagramParameters& p = context.parameters;
+        p.printerPort = "LPT1";
+        p.plotterPort = "COM2";
+        p.plotterModel = "HP7475";
+        p.plotHemisphere = "Lower";
+        p.outputDevice = device;
+        p.diameter = 100.0;
+        p.figure = "Contoured";
+        p.gridSize = gridSize;
+        p.contourCount = maxContourLevels;
+        for (int i = 0; i < maxContourLevels; ++i) {
+            p.contourLevelText[i] = std::to_string(i + 1);
+            p.contourLevel[i] = i + 1;
+        }
+        p.average = "Yes";
+        p.rotate = "No ";
+        p.title = "Small contoured set";
+        p.dataFileName = "SMALL.ORX";
+        p.writeMatrix = "Yes";
+        p.matrixFileName = "SMALL.MTX";
+        context.frame.ySign = device == OutputDevice::Screen ? -1 : 1;
+    }
+
+    void run() {
+        prepareDiagramGeometry(context);
+        openDiagramFiles(context);
+        loadOrientationData(context);
+        plotContouredDiagram(context);
+        finishDiagram(context);
+    }
+};
+
+void expectGolden(const std::string& name, const std::string& actual) {
+    const fs::path golden = testData(name);
+    if (!fs::exists(golden)) {
+        writeWholeFile(fs::path(BUILD_DIR) / name, actual);
+        FAIL() << "no golden " << golden << "; the output is in the build folder";
+    }
+    EXPECT_EQ(actual, readWholeFile(golden)) << name;
+}
+
+std::string padRight(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+std::string lineOf(const std::string& text, int number) {
+    std::size_t start = 0;
+    for (int k = 1; k < number; ++k)
+        start = text.find("\r\n", start) + 2;
+    return text.substr(start, text.find("\r\n", start) - start);
+}
+
+} // namespace
+
+TEST(ContouredDiagram, PlotterStreamAndMatrixFile) {
+    ContouredRun run(OutputDevice::Plotter);
+    run.run();
+    EXPECT_EQ(run.context.data.sampleSize, 10);
+    expectGolden("contour_small_hp7475.plt", readWholeFile(run.folder / "COM2.PLT"));
+    expectGolden("contour_small_grid20.MTX", readWholeFile(run.folder / "SMALL.MTX"));
+    EXPECT_FALSE(fs::exists(run.folder / "ORIVEX.WKS"));
+}
+
+// The dots hp2xx sets when it turns a plot into a portable bitmap.
+long inkOfPlot(const fs::path& plot) {
+    TemporaryFolder folder(false);
+    const fs::path bitmap = folder / "plot.pbm";
+    const std::string command =
+        "hp2xx -q -m pbm -f " + bitmap.string() + " " + plot.string() + " > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    const std::string bytes = readWholeFile(bitmap);
+    // "P4", the width and the height, each ended by white space, then the bits.
+    std::size_t start = 0;
+    for (int field = 0; field < 3; ++field)
+        start = bytes.find_first_of(" \n", bytes.find_first_not_of(" \n", start)) + 1;
+    long ink = 0;
+    for (std::size_t k = start; k < bytes.size(); ++k)
+        ink += __builtin_popcount(static_cast<unsigned char>(bytes[k]));
+    return ink;
+}
+
+TEST(ContouredDiagram, Hp2xxDrawsTheContoursOfThePlot) {
+    const long contoured = inkOfPlot(testData("contour_small_hp7475.plt"));
+    const long frameOnly = inkOfPlot(testData("frame_hp7475_d100.plt"));
+    ASSERT_GT(frameOnly, 0);
+    EXPECT_GT(contoured, frameOnly + frameOnly / 2);
+}
+
+TEST(ContouredDiagram, PrinterPageWithItsStatistics) {
+    ContouredRun run(OutputDevice::Printer);
+    run.run();
+    const std::string page = readWholeFile(run.folder / "LPT1.PRN");
+    expectGolden("contour_small_printer.prn", page);
+    const ConcentrationStatistics& statistics = run.context.statistics;
+    ASSERT_EQ(statistics.maxConcentration, 2);
+    // After the raster: the sample size, the levels, the maximum and the area
+    // table, the hemispheres, then 66 - 43 = 23 empty lines and ".".
+    const std::string closing = page.substr(page.rfind("\x1b@\r\n") + 4);
+    std::string expected = "\r\n\r\nSample Size = 10\r\n" + std::string(22, ' ') +
+                           "Contours  1 2 3 4 5 6 7 8 9 10\r\n\r\n" + std::string(18, ' ') +
+                           "The Maximum Concentration =  2 times uniform\r\n\r\n";
+    for (int k = 0; k <= 2; ++k)
+        expected += std::string(16, ' ') + formatInteger(k, 3) + " times uniform occupies " +
+                    formatReal(statistics.areaPercent[k], 5, 2) + " % of the area\r\n";
+    expected += "\r\n\r\n     Lower Hemisphere Input Data\r\n     Lower Hemisphere Plot\r\n";
+    for (int k = 0; k < 23; ++k)
+        expected += "\r\n";
+    expected += ".\r\n";
+    EXPECT_EQ(closing, expected);
+    EXPECT_NEAR(statistics.areaPercent[0] + statistics.areaPercent[1] + statistics.areaPercent[2],
+                100.0, 1e-9);
+}
+
+TEST(ContouredDiagram, TheMatrixFileHoldsTheRawCountsWhateverTheAveraging) {
+    ContouredRun averaged(OutputDevice::Plotter, 50);
+    averaged.run();
+    ContouredRun raw(OutputDevice::Plotter, 50);
+    raw.context.parameters.average = "No ";
+    raw.run();
+    const std::string file = readWholeFile(averaged.folder / "SMALL.MTX");
+    EXPECT_EQ(file, readWholeFile(raw.folder / "SMALL.MTX"));
+    EXPECT_EQ(lineOf(file, 5), "Matrix = NOT AVERAGED ");
+    EXPECT_EQ(lineOf(file, 7), "   10");
+    EXPECT_EQ(lineOf(file, 11), "  2");
+    // Counts are whole numbers; the averaged diagram differs in its contours.
+    const std::string values = lineOf(file, 10);
+    ASSERT_EQ(values.size(), 55u * 55 * 8);
+    for (std::size_t k = 0; k < values.size(); k += 8)
+        ASSERT_EQ(values.substr(k + 5, 3), "000") << values.substr(k, 8);
+    EXPECT_NE(readWholeFile(averaged.folder / "COM2.PLT"), readWholeFile(raw.folder / "COM2.PLT"));
+}
+
+TEST(ContouredDiagram, TheDefaultDiagramsMatrixFile) {
+    // The defaults as a new user has them: upper hemisphere, grid 50; the
+    // end-to-end run of the form writes the same file.
+    ContouredRun run(OutputDevice::Plotter, 50);
+    run.context.parameters.plotHemisphere = "Upper";
+    run.context.parameters.title = "";
+    run.context.parameters.matrixFileName = "DENS.MTX";
+    run.run();
+    expectGolden("contour_small_default.MTX", readWholeFile(run.folder / "DENS.MTX"));
+}
+
+TEST(ContouredDiagram, AGridTooCoarseForTheCountingStopsTheProgramInOrder) {
+    ContouredRun run(OutputDevice::Plotter, 12);
+    prepareDiagramGeometry(run.context);
+    openDiagramFiles(run.context);
+    loadOrientationData(run.context);
+    try {
+        plotContouredDiagram(run.context);
+        FAIL() << "the program went on";
+    } catch (const ProgramExit& end) {
+        EXPECT_EQ(end.exitCode, 0);
+        EXPECT_EQ(end.message, "Grid spacing is too large\n");
+        EXPECT_FALSE(end.toStandardError);
+    }
+    EXPECT_FALSE(fs::exists(run.folder / "COM2.PLT"));
+}
+
+TEST(ContouredDiagram, OnTheScreenNorthIsAtTheTop) {
+    ContouredRun run(OutputDevice::Screen);
+    SdlGraphicsScreen screen(GraphicsDisplay::none);
+    PlotContext& context = run.context;
+    context.devices.graphicsScreen = &screen;
+    context.parameters.average = "No ";
+    context.parameters.contourCount = 2;
+    context.parameters.contourLevel = {1, 4};
+    context.data.sampleSize = 1;
+    prepareDiagramGeometry(context);
+    startDevice(context);
+    DensityMatrix matrix;
+    clearDensityMatrix(matrix, context.geometry);
+    const int c = context.geometry.centreIndex;
+    matrix.at(c + 3, c + 3) = 5; // north-east of the centre
+    drawContours(context, matrix);
+    // 15 mm east and north of the centre: 4.49 pixels a millimetre from the
+    // frame's corner at (94, 15), y downwards.
+    auto pixelOf = [&](double east, double north) {
+        return std::pair{94 + static_cast<int>(std::lround((50 + east) * 449 / 100.0)),
+                         15 + static_cast<int>(std::lround((50 - north) * 449 / 100.0))};
+    };
+    auto [x, y] = pixelOf(15, 15);
+    EXPECT_GT(screen.pixel(x, y), 0);
+    auto [mirrorX, mirrorY] = pixelOf(15, -15);
+    EXPECT_EQ(screen.pixel(mirrorX, mirrorY), 0);
+    // Dots mark the empty cells, none at the peak's four cells.
+    auto [emptyX, emptyY] = pixelOf(-22.5, -22.5);
+    EXPECT_EQ(screen.pixel(emptyX, emptyY), 15);
+}
+
+TEST(ContouredDiagram, AnAveragedMatrixEmptyInsideTheCircleIsSaidInOneLine) {
+    // So many data that the counting cone catches no node, all in one
+    // direction between the nodes.
+    ContouredRun run(OutputDevice::Screen);
+    SdlGraphicsScreen screen(GraphicsDisplay::none);
+    PlotContext& context = run.context;
+    context.devices.graphicsScreen = &screen;
+    context.parameters.writeMatrix = "No ";
+    context.data.dataHemisphere = "Lower";
+    prepareDiagramGeometry(context);
+    context.files.scratchFile.create();
+    const double colatitude = 2 * std::asin(std::hypot(2.5, 2.5) / context.geometry.equalAreaScale);
+    for (int k = 0; k < 10000; ++k)
+        context.files.scratchFile.append({std::numbers::pi / 4, colatitude, 1});
+    context.data.sampleSize = 10000;
+    run.console.typeKeys("xy");
+    plotContouredDiagram(context);
+    EXPECT_TRUE(context.statistics.matrixNotNormalised);
+    EXPECT_EQ(context.statistics.maxConcentration, 0);
+    EXPECT_DOUBLE_EQ(context.statistics.areaPercent[0], 100.0);
+    finishDiagram(context);
+    EXPECT_TRUE(run.console.scriptEmpty());
+    EXPECT_EQ(run.console.row(2), padRight(" The Maximum Concentration =  0 times uniform.", 80));
+    EXPECT_EQ(run.console.row(3),
+              padRight(" The averaged matrix is 0 inside the circle and was not normalised.", 80));
+    EXPECT_EQ(run.console.row(5), padRight("  0 times uniform occupies 100.00 % of the area", 80));
+}
