@@ -80,5 +80,9 @@ std::string formatInteger(long long value, int width) { return padLeft(std::to_s
 std::string formatReal(double value, int width, int decimals) {
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return padLeft(buffer, width);
+    // A value that rounds to zero is written as 0, without a minus sign.
+    std::string_view text = buffer;
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
+        text.remove_prefix(1);
+    return padLeft(text, width);
 }

@@ -109,6 +109,8 @@ TEST(OriconvConversion, EdgeCases) {
         {"one decimal, right-aligned in 6 columns", "NUM", "L ", "NUM.DTA",
          crlf("T\n12.34 -5 N G\n360 -90 L *\n"), "NUM.DTA", "NUM.ORX",
          crlf("LowerT\n  12.3  -5.0 N G\n 360.0 -90.0 L *\n"), "  2"},
+        {"zero without a sign", "ZERO", "L ", "ZERO.DTA", crlf("T\n-0 -0.04 L N\n"), "ZERO.DTA",
+         "ZERO.ORX", crlf("LowerT\n   0.0   0.0 L N\n"), "  1"},
         {"ranges and letters pass unchecked", "ODD", "L ", "ODD.DTA", crlf("T\n720 -95 Q Q\n"),
          "ODD.DTA", "ODD.ORX", crlf("LowerT\n 720.0 -95.0 Q Q\n"), "  1"},
         {"only the title line: no data", "ONLY", "U ", "ONLY.DTA", crlf("Just a title\n"),

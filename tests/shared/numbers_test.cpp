@@ -56,4 +56,9 @@ TEST(FixedFormats, RightAlignedAndWiderInFull) {
     EXPECT_EQ(formatReal(0.24, 7, 4), " 0.2400");
     EXPECT_EQ(formatReal(-1234.5678, 6, 2), "-1234.57");
     EXPECT_EQ(padLeft("abc", 2), "abc");
+    // Zero has no sign, also when a small negative value rounds to it.
+    EXPECT_EQ(formatReal(-0.0, 6, 1), "   0.0");
+    EXPECT_EQ(formatReal(-0.04, 6, 1), "   0.0");
+    EXPECT_EQ(formatReal(-0.004, 7, 2), "   0.00");
+    EXPECT_EQ(formatReal(-0.05001, 6, 1), "  -0.1");
 }
