@@ -120,6 +120,10 @@ void OutputFile::close() {
 }
 
 ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
+    // The rename would pass over a file the user made read-only; refuse it
+    // as writing into the file would.
+    if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0)
+        failWithErrno("replacing " + path_);
     std::string pattern = path_ + ".tmp-XXXXXX";
     int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0)

@@ -1,0 +1,77 @@
+#include "platform/files.h"
+#include "platform/process.h"
+#include "support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::set<std::string> filesHere() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+mode_t modeOf(const char* path) {
+    struct stat status {};
+    ::stat(path, &status);
+    return status.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(ReplacementFile, CommitReplacesTheFileAndKeepsItsPermissions) {
+    TemporaryFolder folder;
+    writeWholeFile("DATA.ORX", "old");
+    ::chmod("DATA.ORX", 0640);
+    {
+        ReplacementFile file("DATA.ORX");
+        file.writeLine("new");
+        EXPECT_EQ(readWholeFile("DATA.ORX"), "old");
+        file.commit();
+    }
+    EXPECT_EQ(readWholeFile("DATA.ORX"), "new\r\n");
+    EXPECT_EQ(modeOf("DATA.ORX"), 0640u);
+    EXPECT_EQ(filesHere(), std::set<std::string>{"DATA.ORX"});
+}
+
+TEST(ReplacementFile, WithoutCommitTheOldFileStaysAndNothingIsLeft) {
+    TemporaryFolder folder;
+    writeWholeFile("DATA.ORX", "old");
+    int code = runProgram("ORICONV", [] {
+        ReplacementFile file("DATA.ORX");
+        file.writeLine("half");
+        failWith("reading DATA.DTA, line 3", "\"x\" is not a number");
+    });
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(readWholeFile("DATA.ORX"), "old");
+    EXPECT_EQ(filesHere(), std::set<std::string>{"DATA.ORX"});
+}
+
+// A file the user made read-only is not replaced behind its back: the
+// replacement fails as writing into it would.
+TEST(ReplacementFile, AReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "every file is writable to root";
+    TemporaryFolder folder;
+    writeWholeFile("KEEP.ORX", "old");
+    ::chmod("KEEP.ORX", 0444);
+    try {
+        ReplacementFile file("KEEP.ORX");
+        file.writeLine("new");
+        file.commit();
+        ADD_FAILURE() << "the read-only file was replaced";
+    } catch (const ProgramExit& end) {
+        EXPECT_EQ(end.exitCode, 2);
+        EXPECT_EQ(end.message, programName() + ": replacing KEEP.ORX: Permission denied\n");
+    }
+    EXPECT_EQ(readWholeFile("KEEP.ORX"), "old");
+    EXPECT_EQ(filesHere(), std::set<std::string>{"KEEP.ORX"});
+}
