@@ -1,3 +1,4 @@
+#include "e2e/parameter_form_keys.h"
 #include "support/terminal_session.h"
 #include "support/test_files.h"
 
@@ -5,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -131,4 +133,28 @@ TEST(OrivexTerminal, ANulKeyIsIgnoredAndTakesNoKeyWithIt) {
     EXPECT_TRUE(orivex.waitForTextAt(52, 6, "AB.ORX      ")) << orivex.screen();
     orivex.type("q");
     EXPECT_EQ(orivex.waitForExit(), 0);
+}
+
+// The one failure path: the terminal is handed back first, then one line
+// names the file as found on disk, the line and the token; exit code 2.
+TEST(OrivexTerminal, AFailureLineFollowsTheRestoredTerminal) {
+    TemporaryFolder folder(false);
+    std::string text = "Lower * twelve lines\n";
+    for (int line = 2; line < 12; ++line)
+        text += "  10.0  20.0 L N\n";
+    text += "  4O.0  20.0 L N\n";
+    writeWholeFile(folder / "demo.orx", crlf(text));
+    TerminalSession orivex("orivex", folder.path());
+    ASSERT_TRUE(orivex.waitForTextAt(52, 6, "________.ORX")) << orivex.screen();
+    orivex.type("demo\r");
+    ASSERT_TRUE(answerParameterForm(orivex)) << orivex.screen();
+    EXPECT_EQ(orivex.waitForExit(), 2) << orivex.screen();
+    const std::string& output = orivex.output();
+    std::size_t line =
+        output.find("ORIVEX: reading demo.orx, line 12: \"4O.0\" is not a number\r\n");
+    ASSERT_NE(line, std::string::npos) << output;
+    EXPECT_TRUE(terminalRestored(output.substr(0, line)));
+    EXPECT_EQ(output.find("\x1b", line), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder / "ORIVEX.WKS"));
+    EXPECT_EQ(readWholeFile(folder / "demo.orx"), crlf(text));
 }
