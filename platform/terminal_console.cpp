@@ -69,6 +69,10 @@ TerminalConsole::TerminalConsole() {
         failWith("starting", "the terminal type (TERM) is not known");
     set_term(terminalScreen);
     setTerminalRestorer(restoreCurses);
+    // Every screen is written at fixed positions.
+    char* placeCursor = tigetstr("cup");
+    if (placeCursor == nullptr || placeCursor == reinterpret_cast<char*>(-1))
+        failWith("starting", "the terminal type (TERM) cannot place the cursor");
     cbreak();
     noecho();
     nonl();

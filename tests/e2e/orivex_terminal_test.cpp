@@ -158,3 +158,15 @@ TEST(OrivexTerminal, AFailureLineFollowsTheRestoredTerminal) {
     EXPECT_FALSE(std::filesystem::exists(folder / "ORIVEX.WKS"));
     EXPECT_EQ(readWholeFile(folder / "demo.orx"), crlf(text));
 }
+
+// A terminal that cannot place the cursor (TERM=dumb) cannot show the
+// screens: one line and exit code 2, not a blank screen waiting for keys.
+TEST(OrivexTerminal, ATerminalWithoutCursorAddressingIsRefused) {
+    TemporaryFolder folder(false);
+    TerminalSession orivex("orivex", folder.path(), {{"TERM", "dumb"}});
+    EXPECT_EQ(orivex.waitForExit(), 2);
+    EXPECT_NE(orivex.output().find(
+                  "ORIVEX: starting: the terminal type (TERM) cannot place the cursor\r\n"),
+              std::string::npos)
+        << orivex.output();
+}
