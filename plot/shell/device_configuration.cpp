@@ -203,6 +203,17 @@ void loadDeviceConfiguration(DiagramParameters& p) {
     for (int i = 0; i < count; ++i)
         p.contourLevelText[i] = firstCharacters(reader.next(), 2);
     p.average = withSignificantBlank(firstCharacters(reader.next(), 3));
+
+    // The diameter and the grid size divide the diagram: a hand edit to no
+    // diameter or to a grid finer than the form allows would divide by zero,
+    // so it leaves the form at its defaults too. Larger values are taken as
+    // they stand; the counting grid holds them to its storage.
+    const double diameter = numberFromText(p.diameterText);
+    const long gridSize = integerFromText(p.gridSizeText);
+    if (!(diameter > 0.0) || gridSize < 20) {
+        applyDefaultParameters(p);
+        applyDeviceLines(p, devices);
+    }
 }
 
 void saveDeviceConfiguration(DiagramParameters& p) {

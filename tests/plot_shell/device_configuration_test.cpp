@@ -254,7 +254,8 @@ TEST(DeviceConfiguration, ANumberThatIsNoIntegerOrAShortFileIsAnInputErrorNaming
     }
 }
 
-// More levels than the table holds, none, or a device that does not exist:
+// More levels than the table holds, none, a device that does not exist, no
+// diameter or a grid finer than 20:
 // the form starts from the built-in values, the device lines still count.
 TEST(DeviceConfiguration, AContourCountOutsideOneToTenFallsBackToTheDefaults) {
     std::string levels12;
@@ -266,6 +267,9 @@ TEST(DeviceConfiguration, AContourCountOutsideOneToTenFallsBackToTheDefaults) {
         head + "0\nNo \n",
         head + "-3\nNo \n",
         "Lower\nPlotter\n4\n150.0\nScatter\n30\nYes\n10\n20\n30\nYes\n2\n1\n2\nNo \n",
+        "Lower\nPlotter\n3\n0\nScatter\n30\nYes\n10\n20\n30\nYes\n2\n1\n2\nNo \n",
+        "Lower\nPlotter\n3\n150.0\nScatter\n0\nYes\n10\n20\n30\nYes\n2\n1\n2\nNo \n",
+        "Lower\nPlotter\n3\n150.0\nScatter\n18\nYes\n10\n20\n30\nYes\n2\n1\n2\nNo \n",
     };
     for (const auto& rest : rests) {
         TemporaryFolder folder;
