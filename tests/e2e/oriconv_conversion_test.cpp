@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 TEST(OriconvEndToEnd, ConvertsAWholeFile) {
@@ -48,4 +49,37 @@ TEST(OriconvEndToEnd, ABadDatumIsReportedAndTheOldFileKept) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
         ++files;
     EXPECT_EQ(files, 2);
+}
+
+// Ctrl-C, SIGTERM and SIGHUP while the name or the hemisphere is asked end
+// ORICONV with 130 and the terminal handed back; nothing is written.
+TEST(OriconvEndToEnd, AnInterruptionEndsWith130AndWritesNothing) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (bool atHemisphere : {false, true}) {
+            TemporaryFolder folder(false);
+            writeWholeFile(folder / "GLEN.DTA", crlf("Title\n1 2 L N\n"));
+            TerminalSession oriconv("oriconv", folder.path());
+            ASSERT_TRUE(oriconv.waitForText("Enter filename")) << oriconv.screen();
+            if (atHemisphere) {
+                oriconv.type("GLEN\r");
+                ASSERT_TRUE(oriconv.waitForText("<B>oth > ")) << oriconv.screen();
+            } else {
+                oriconv.type("GL");
+                ASSERT_TRUE(oriconv.waitForText("> GL")) << oriconv.screen();
+            }
+            if (signal == SIGINT)
+                oriconv.type("\x03");
+            else
+                oriconv.sendSignal(signal);
+            EXPECT_EQ(oriconv.waitForExit(), 130) << signal;
+            std::string output = oriconv.output();
+            EXPECT_NE(output.find("\x1b[?1049l", output.rfind("\x1b[?1049h")), std::string::npos)
+                << signal;
+            int files = 0;
+            for ([[maybe_unused]] const auto& entry :
+                 std::filesystem::directory_iterator(folder.path()))
+                ++files;
+            EXPECT_EQ(files, 1) << signal << " " << atHemisphere;
+        }
+    }
 }
