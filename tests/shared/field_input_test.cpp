@@ -57,13 +57,17 @@ TEST(ReadField, AcceptsOnlyTheKeysOfItsKind) {
 }
 
 TEST(ReadField, DrawsUnderscoresAndWaitsAgainAfterAnEmptyAnswer) {
-    ScreenBuffer screen;
-    screen.typeKeys("\r");
-    FieldKind kind = fieldFileName;
-    EXPECT_THROW(readField(screen, 52, 6, 8, kind), ScriptExhausted);
-    EXPECT_EQ(screen.text(52, 6, 8), "________");
-    EXPECT_EQ(screen.cursorColumn(), 52);
-    EXPECT_EQ(screen.cursorRow(), 6);
+    for (FieldKind kind : {fieldFileName, fieldUnsignedReal, fieldSignedReal, fieldUnsignedInteger}) {
+        ScreenBuffer screen;
+        screen.writeAt(40, 6, std::string(30, '#'));
+        screen.typeKeys("\r");
+        FieldKind given = kind;
+        EXPECT_THROW(readField(screen, 52, 6, 8, given), ScriptExhausted);
+        EXPECT_EQ(screen.text(51, 6, 10), "#________#") << int(kind);
+        EXPECT_EQ(screen.cursorColumn(), 52) << int(kind);
+        EXPECT_EQ(screen.cursorRow(), 6) << int(kind);
+        EXPECT_EQ(given, kind);
+    }
 }
 
 TEST(ReadField, IgnoresExtendedKeys) {
