@@ -117,6 +117,51 @@ TEST(PrinterPage, ScatterDiagramGolden) {
     EXPECT_EQ(page, readWholeFile(golden));
 }
 
+// A printed great-circle diagram at 60 x 60 dpi, whole: planes dipping 45
+// degrees south, vertical, horizontal and just steeper than horizontal, and
+// every symbol letter; the "G" of a great-circle figure is not drawn.
+TEST(PrinterPage, GreatCircleDiagramAt60DotsPerInchGolden) {
+    DiagramSetting setting = printerSetting();
+    setting.title = "Great circles";
+    setting.figure = "Great Circle";
+    setting.verticalPitch = 60;
+    DiagramFixture fixture(setting);
+    PlotContext& context = fixture.context;
+    storeOrdinaryData(context, {{0.0, pi / 4, 1},
+                                {pi / 2, 90 / degreesPerRadian, 1},
+                                {1.0, 0.05, 1},
+                                {2.5, 0.1001, -1},
+                                {4.0, 1.2, 1}});
+    const char letters[] = "XYZ+*STDGN";
+    for (int k = 0; k < 10; ++k)
+        context.data.specialData[k] = {k * 0.6, 0.4 + k * 0.1, letters[k], 1};
+    context.data.specialCount = 10;
+    startDiagram(context);
+    drawPrimitiveCircle(context);
+    plotGreatCircles(context);
+    plotSpecialData(context, context.data.specialCount);
+    finishDiagram(context);
+
+    std::string page = readWholeFile(fixture.folder / "LPT1.PRN");
+    // The circle ends at row 236: bands 30 to 35 go out empty.
+    for (int band = 35; band >= 30; --band)
+        EXPECT_EQ(page.substr(2 + 15 + 13 + 4 + 5 + (35 - band) * 270 + 24, 244),
+                  std::string(244, '\0'))
+            << band;
+    // L = 37 + 3 at 60 dpi down: 26 empty lines.
+    EXPECT_EQ(closingText(page, "Great circles"),
+              "\r\n\r\nSample Size = 5\r\n\r\n"
+              "     Lower Hemisphere Input Data\r\n     Lower Hemisphere Plot\r\n" +
+                  emptyLines(26) + ".\r\n");
+    std::filesystem::path golden = testData("frame_printer_great_circles_60.prn");
+    if (!std::filesystem::exists(golden)) {
+        writeWholeFile(std::filesystem::path(BUILD_DIR) / "frame_printer_great_circles_60.prn",
+                       page);
+        FAIL() << "no golden " << golden << "; the page is in the build folder";
+    }
+    EXPECT_EQ(page, readWholeFile(golden));
+}
+
 // A symbol off the page is reported below its own diagram only; the report
 // takes three lines of the page's count (L = 35).
 TEST(PrinterPage, ASymbolOutsideThePageIsReportedForItsDiagramOnly) {

@@ -2,12 +2,14 @@
 
 #include "platform/process.h"
 #include "plot/render/device.h"
+#include "plot/render/finish.h"
 #include "plot/render/frame.h"
 #include "plot/render/scatter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -208,6 +210,40 @@ TEST(PlotterGreatCircles, EveryDatumOfTheScratchFileAsItsPlane) {
     EXPECT_EQ(moves[90], (PenMove{'D', 2000, 5160}));
     EXPECT_EQ(moves[91], (PenMove{'U', 4000, 3160}));
     EXPECT_EQ(moves[92], (PenMove{'D', 4000, 7160}));
+}
+
+// A whole LASER3 diagram of both hemispheres at D = 50 (symbols 2 x 17
+// units): "+" for the downward data, diamonds opposite the upward one, the
+// "G" through both poles, the upward "T" turned round.
+TEST(PlotterDiagramGolden, BothHemispheresWithSpecialData) {
+    DiagramSetting setting;
+    setting.plotterModel = "LASER3";
+    setting.diameter = 50.0;
+    setting.title = "Both";
+    setting.plotHemisphere = "Both ";
+    setting.dataHemisphere = "Both ";
+    DiagramFixture fixture(setting);
+    PlotContext& context = fixture.context;
+    storeOrdinaryData(context, {{0.7, 0.9, 1}, {2.2, 1.3, 1}, {5.0, 0.4, -1}});
+    context.data.specialData[0] = {1.2, 0.8, 'G', 1};
+    context.data.specialData[1] = {0.3, 1.1, 'T', -1};
+    context.data.specialData[2] = {4.4, 0.6, 'Z', 1};
+    context.data.specialCount = 3;
+    startDiagram(context);
+    drawPrimitiveCircle(context);
+    plotScatter(context);
+    plotSpecialData(context, context.data.specialCount);
+    finishDiagram(context);
+    std::string plot = readWholeFile(fixture.folder / "COM2.PLT");
+    // 369 moves of the frame, 2 x 4 for the crosses, 8 for the diamond, 2 x 91
+    // for the great circles, 6 each for the triangle and the Z.
+    EXPECT_EQ(penMoves(plot).size(), 369u + 8 + 8 + 182 + 6 + 6);
+    std::filesystem::path golden = testData("frame_laser3_both_d50.plt");
+    if (!std::filesystem::exists(golden)) {
+        writeWholeFile(std::filesystem::path(BUILD_DIR) / "frame_laser3_both_d50.plt", plot);
+        FAIL() << "no golden " << golden << "; the plot is in the build folder";
+    }
+    EXPECT_EQ(plot, readWholeFile(golden));
 }
 
 // Special data: symbols where they are, "G" as great circles except in a
