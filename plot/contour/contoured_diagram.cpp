@@ -10,6 +10,7 @@
 #include "plot/render/device.h"
 #include "plot/render/frame.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -43,7 +44,7 @@ void drawContours(PlotContext& context, DensityMatrix& matrix) {
     settings.frame = context.frame;
     settings.radius = geometry.radius;
     settings.level = p.contourLevel;
-    settings.levelCount = p.contourCount;
+    settings.levelCount = std::clamp(p.contourCount, 0, maxContourLevels);
     const ContourOutput output{
         [&context](int x1, int y1, int x2, int y2) { drawLine(context, x1, y1, x2, y2); },
         [&context](int x, int y, int colour) { drawPoint(context, x, y, colour); }};
@@ -55,12 +56,12 @@ void plotContouredDiagram(PlotContext& context) {
         endProgram(0, {"Grid spacing is too large"});
     auto matrix = std::make_unique<DensityMatrix>();
     countScratchRecords(context, *matrix);
-    if (context.parameters.writeMatrix == "Yes")
+    if (context.parameters.writeMatrix == "Yes") {
         writeMatrixFile(context.files.matrixFile,
                         matrixFileLines(context.parameters, context.versionText, context.geometry,
                                         *matrix, context.data));
-    if (context.parameters.writeMatrix == "Yes")
         completeMatrixFile(context);
+    }
     startDiagram(context);
     drawPrimitiveCircle(context);
     drawContours(context, *matrix);
