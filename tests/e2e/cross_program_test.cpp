@@ -31,10 +31,11 @@ TEST(CrossProgram, OrivexPlotsWhatOriprepAndOriconvWrote) {
         EXPECT_EQ(orivex.waitForExit(), 0) << c.golden;
         std::string plot = readWholeFile(folder / "COM2.PLT");
         EXPECT_NE(plot.find("LBLower\x03LB Hemisphere Input Data"), std::string::npos) << c.golden;
-        if (c.sampleSize)
+        if (c.sampleSize) {
             EXPECT_NE(plot.find(std::string("LBSample Size = \x03LB") + c.sampleSize + "\x03"),
                       std::string::npos)
                 << c.golden;
+        }
         EXPECT_EQ(readWholeFile(folder / "FIELD.ORX"), readWholeFile(testData(c.golden)));
     }
 }
