@@ -16,20 +16,25 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A contoured diagram of tests/data/contour_small.orx from the defaults of a
-// new user, run from the loading to the closing step in a temporary folder.
+// A contoured diagram of tests/data/contour_small.orx (or another fixture)
+// from the defaults of a new user, run from the loading to the closing step
+// in a temporary folder.
 struct ContouredRun {
     TemporaryFolder folder;
     ScreenBuffer console;
     PlotContext context{console};
 
-    explicit ContouredRun(OutputDevice device, int gridSize = 20) {
-        fs::copy_file(testData("contour_small.orx"), folder / "SMALL.ORX");
+    explicit ContouredRun(OutputDevice device, int gridSize = 20,
+                          const std::string& fixture = "contour_small.orx") {
+        fs::copy_file(testData(fixture), folder / "SMALL.ORX");
         // A new user's defaults, on the device and grid asked for.
         DiagramParameters& p = context.parameters;
         p.printerPort = "LPT1";
@@ -95,6 +100,26 @@ TEST(ContouredDiagram, PlotterStreamAndMatrixFile) {
     EXPECT_FALSE(fs::exists(run.folder / "ORIVEX.WKS"));
 }
 
+// The pen positions of the plotter stream after the primitive circle and its
+// tick marks, as (x, y) pairs.
+std::vector<std::pair<int, int>> penPositionsAfterTheFrame(const std::string& stream) {
+    std::vector<std::pair<int, int>> positions;
+    // The west tick mark is the frame's last line.
+    std::size_t at = stream.find("PD  1900  5160;\r\n");
+    if (at == std::string::npos)
+        return positions;
+    at += 17;
+    std::size_t end = 0;
+    while ((end = stream.find("\r\n", at)) != std::string::npos) {
+        const std::string line = stream.substr(at, end - at);
+        at = end + 2;
+        if (line.size() != 15 || (line.substr(0, 2) != "PU" && line.substr(0, 2) != "PD"))
+            continue;
+        positions.emplace_back(std::stoi(line.substr(2, 6)), std::stoi(line.substr(8, 6)));
+    }
+    return positions;
+}
+
 // The dots hp2xx sets when it turns a plot into a portable bitmap.
 long inkOfPlot(const fs::path& plot) {
     TemporaryFolder folder(false);
@@ -112,6 +137,34 @@ long inkOfPlot(const fs::path& plot) {
     for (std::size_t k = start; k < bytes.size(); ++k)
         ink += __builtin_popcount(static_cast<unsigned char>(bytes[k]));
     return ink;
+}
+
+// A cluster on the primitive circle: contours run into the circle in the east
+// and, through the antipodes, in the west; the peak is hatched. Nothing is
+// drawn outside the circle (the dots are crosses of 6 units each way).
+TEST(ContouredDiagram, AClusterOnThePrimitiveCircleIsClippedAtIt) {
+    ContouredRun run(OutputDevice::Plotter, 20, "contour_edge.orx");
+    run.context.parameters.average = "No ";
+    run.context.parameters.writeMatrix = "No ";
+    run.run();
+    const std::string stream = readWholeFile(run.folder / "COM2.PLT");
+    expectGolden("contour_edge_hp7475.plt", stream);
+    EXPECT_GE(run.context.statistics.maxConcentration, 10);
+    const auto positions = penPositionsAfterTheFrame(stream);
+    ASSERT_GT(positions.size(), 1000u);
+    int east = 0;
+    int west = 0;
+    for (const auto& [x, y] : positions) {
+        const double distance = std::hypot(x - 4000, y - 5160);
+        EXPECT_LE(distance, 2000 + 6 * std::sqrt(2.0) + 0.5) << x << " " << y;
+        // Contour ends near the circle, beyond the dots of the outermost cells.
+        if (distance > 1990 && x > 5900)
+            ++east;
+        if (distance > 1990 && x < 2100)
+            ++west;
+    }
+    EXPECT_GT(east, 0);
+    EXPECT_GT(west, 0);
 }
 
 TEST(ContouredDiagram, Hp2xxDrawsTheContoursOfThePlot) {
