@@ -227,6 +227,11 @@ void chooseOutputDevice(Console& console, DiagramParameters& p) {
 
 void chooseFigure(Console& console, DiagramParameters& p) {
     clearRows(console, 9, 12);
+    // The matrix row goes with the rows cleared, and W does nothing for the
+    // other figures: a matrix file kept now could be neither seen nor
+    // switched off, and would be made (empty) for a diagram without one.
+    p.writeMatrix = no;
+    p.matrixFileName.clear();
     console.writeAt(9, 8, " (");
     showKeyedText(console, 11, 8, "Contoured, ");
     showKeyedText(console, 24, 8, "Scatter or ");

@@ -361,3 +361,16 @@ TEST(ParameterFormRotatedFile, TheDataFileIsNeverTheRotatedFile) {
     }
     EXPECT_EQ(readWholeFile("fold.orx"), "Lower * x\r\n  10.0  20.0 L N\r\n");
 }
+
+// Once the figure is not "Contoured" the matrix row is gone and W does
+// nothing, so a matrix file chosen before could no longer be seen or
+// switched off: the figure choice forgets it, and no file is made.
+TEST(ParameterFormMatrixFile, AnotherFigureForgetsTheMatrixFile) {
+    TemporaryFolder folder;
+    for (const std::string keys : {"wgrid\rfse", "wgrid\rfge", "wgrid\rfgwfce"}) {
+        FormOnScreen form;
+        EXPECT_TRUE(form.run(keys)) << keys;
+        EXPECT_EQ(form.p.writeMatrix, "No ") << keys;
+        EXPECT_EQ(form.p.matrixFileName, "") << keys;
+    }
+}
