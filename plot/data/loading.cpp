@@ -91,6 +91,10 @@ void createPendingOutput(OutputFile& file, PendingOutput& pending, const std::st
     std::error_code error;
     if (std::filesystem::equivalent(finalPath, dataFile.path(), error))
         failWith("creating " + finalPath, "it is the data file being read");
+    // The rename would pass over a file the user made read-only; refuse it
+    // as writing into the file would.
+    if (::access(finalPath.c_str(), F_OK) == 0 && ::access(finalPath.c_str(), W_OK) != 0)
+        failWithErrno("creating " + finalPath);
     std::string pattern = finalPath + ".tmp-XXXXXX";
     int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0)

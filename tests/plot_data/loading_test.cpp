@@ -12,6 +12,7 @@
 #include <fstream>
 #include <numbers>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -352,5 +353,34 @@ TEST(Loading, TheMatrixFileReplacesTheOldOneOnlyWhenComplete) {
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("."))
             ++files;
         EXPECT_EQ(files, 2);
+    }
+}
+
+// The matrix and rotated-data files are written beside their old files and
+// renamed over them; the rename must not pass over a file the user made
+// read-only, which writing into it would not.
+TEST(Loading, AReadOnlyOutputFileIsNotReplaced) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "every file is writable to root";
+    for (const bool matrix : {true, false}) {
+        TemporaryFolder folder;
+        writeWholeFile("DEMO.ORX", crlf("Lower * x\n  30.0  40.0 L N\n"));
+        const std::string kept = matrix ? "KEEP.MTX" : "KEEP.ORX";
+        writeWholeFile(kept, "old");
+        ::chmod(kept.c_str(), 0444);
+        DiagramParameters parameters =
+            matrix ? plotParameters("DEMO.ORX", "Lower") : rotatedPlot("DEMO.ORX", "Lower", kept);
+        if (matrix) {
+            parameters.writeMatrix = "Yes";
+            parameters.matrixFileName = kept;
+        }
+        auto [exitCode, message] = failedLoad(parameters);
+        EXPECT_EQ(exitCode, 2) << kept;
+        EXPECT_EQ(message, "ORIVEX: creating " + kept + ": Permission denied\n");
+        EXPECT_EQ(readWholeFile(kept), "old");
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("."))
+            ++files;
+        EXPECT_EQ(files, 2) << kept;
     }
 }
