@@ -13,10 +13,10 @@ namespace {
 // draws it, waits for a key, and leaves no scratch file behind.
 TEST(OrivexSpecialDataOnly, DrawsTheEmptyFrameAndReturnsToTheClosingQuestion) {
     TemporaryFolder folder(false);
-    writeWholeFile(folder / "SPECIAL.ORX", readWholeFile(testData("frame_special_only.orx")));
+    writeWholeFile(folder / "SYMBOLS.ORX", readWholeFile(testData("frame_symbols_only.orx")));
     TerminalSession orivex("orivex", folder.path(), {{"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_TRUE(orivex.waitForText("Enter the name of the data file")) << orivex.screen();
-    orivex.type("special\r");
+    orivex.type("symbols\r");
     ASSERT_TRUE(answerParameterForm(orivex)) << orivex.screen();
     ASSERT_TRUE(orivex.waitForTextAt(15, 12, "*** Please wait, the data are being processed ***"))
         << orivex.screen();
