@@ -87,6 +87,9 @@ mode_t modeForNewFiles() {
 
 void createPendingOutput(OutputFile& file, PendingOutput& pending, const std::string& name,
                          const InputFile& dataFile) {
+    // The diagram's files are kept in the current directory.
+    if (name.find('/') != std::string::npos)
+        failWith("creating " + name, "a file of this directory is named without a path");
     std::string finalPath = findFileIgnoringCase(name).value_or(name);
     std::error_code error;
     if (std::filesystem::equivalent(finalPath, dataFile.path(), error))

@@ -314,6 +314,17 @@ void readRotation(Console& console, DiagramParameters& p) {
 
 // ---- Output file names --------------------------------------------------------
 
+// The name field takes "/", but a diagram's files are kept in the current
+// directory: a name leading elsewhere is refused with a line on the row
+// below and asked again.
+bool refusedAsPath(Console& console, int row, const std::string& base) {
+    console.clearRow(row + 1);
+    if (base.find('/') == std::string::npos)
+        return false;
+    console.writeAt(14, row + 1, "Enter a name without \"/\": the file is kept in this directory.");
+    return true;
+}
+
 // The "already exists" line on row, with its three choices on the row below.
 char askAboutExistingFile(Console& console, int row, const std::string& name) {
     console.clearRow(row);
@@ -338,6 +349,10 @@ void askForMatrixFile(Console& console, DiagramParameters& p) {
         p.matrixFileName = base + ".MTX";
         console.writeAt(56, 12, blanks(12));
         console.writeAt(56, 12, p.matrixFileName);
+        if (refusedAsPath(console, 12, base)) {
+            p.matrixFileName.clear();
+            continue;
+        }
         if (!fileExists(p.matrixFileName)) {
             writeMatrixDestination(console, p, false);
             p.writeMatrix = yes;
@@ -400,7 +415,10 @@ void askForRotatedFile(Console& console, DiagramParameters& p) {
         p.rotatedFileName = base + ".ORX";
         console.writeAt(57, 16, blanks(12));
         console.writeAt(57, 16, p.rotatedFileName);
-        console.clearRow(17);
+        if (refusedAsPath(console, 16, base)) {
+            p.rotatedFileName.clear();
+            continue;
+        }
         if (isTheDataFile(p.rotatedFileName, p.dataFileName)) {
             p.rotatedFileName.clear();
             console.writeAt(14, 17, "That is the data file being plotted; enter another name.");

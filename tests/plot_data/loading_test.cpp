@@ -384,3 +384,14 @@ TEST(Loading, AReadOnlyOutputFileIsNotReplaced) {
         EXPECT_EQ(files, 2) << kept;
     }
 }
+
+TEST(Loading, AnOutputFileNamedWithAPathIsRefused) {
+    TemporaryFolder folder;
+    std::filesystem::create_directory("SUB");
+    writeWholeFile("DEMO.ORX", crlf("Lower * x\n  30.0  40.0 L N\n"));
+    auto [exitCode, message] = failedLoad(rotatedPlot("DEMO.ORX", "Lower", "SUB/ROT.ORX"));
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_EQ(message,
+              "ORIVEX: creating SUB/ROT.ORX: a file of this directory is named without a path\n");
+    EXPECT_TRUE(std::filesystem::is_empty("SUB"));
+}

@@ -374,3 +374,41 @@ TEST(ParameterFormMatrixFile, AnotherFigureForgetsTheMatrixFile) {
         EXPECT_EQ(form.p.matrixFileName, "") << keys;
     }
 }
+
+// The name field takes "/", but the files of a diagram are kept in the
+// current directory: a name that would lead elsewhere is asked again.
+TEST(ParameterFormOutputFiles, ANameWithAPathIsAskedAgain) {
+    TemporaryFolder folder;
+    std::filesystem::create_directory("SUB");
+    struct Case {
+        std::string keys;
+        int row;
+        std::string prompt;
+    };
+    const std::vector<Case> cases = {
+        {"w../up\r", 12, "Enter a file name to receive data matrix  ________.MTX"},
+        {"wsub/m\r", 12, "Enter a file name to receive data matrix  ________.MTX"},
+        {"r0\r0\r0\rs../up\r", 16, "Enter a file name to receive rotated data  ________.ORX"},
+        {"r0\r0\r0\rssub/r\r", 16, "Enter a file name to receive rotated data  ________.ORX"},
+    };
+    for (const auto& c : cases) {
+        FormOnScreen form;
+        EXPECT_FALSE(form.run(c.keys)) << c.keys;
+        EXPECT_EQ(form.screen.row(c.row), line({{14, c.prompt}})) << c.keys;
+        EXPECT_EQ(form.screen.row(c.row + 1),
+                  line({{14, "Enter a name without \"/\": the file is kept in this directory."}}))
+            << c.keys;
+        EXPECT_EQ(form.p.writeMatrix, "No ") << c.keys;
+
+        FormOnScreen then;
+        EXPECT_TRUE(then.run(c.keys + "ok\re")) << c.keys;
+        EXPECT_EQ(then.screen.row(c.row + 1), blankLine) << c.keys;
+        if (c.row == 12) {
+            EXPECT_EQ(then.p.writeMatrix, "Yes");
+            EXPECT_EQ(then.p.matrixFileName, "OK.MTX");
+        } else {
+            EXPECT_EQ(then.p.saveRotated, "Yes");
+            EXPECT_EQ(then.p.rotatedFileName, "OK.ORX");
+        }
+    }
+}
