@@ -58,8 +58,8 @@ TEST(PlotterSymbols, EveryLetterAsItsSegments) {
     PlotterDiagram diagram;
     for (const auto& [letter, segmentsOfLetter] : expected) {
         SCOPED_TRACE(std::string(1, letter));
-        std::vector<PenMove> moves =
-            diagram.movesOf([&] { drawSymbol(diagram.context, 0.0, 0.0, letter); });
+        std::vector<PenMove> moves = diagram.movesOf(
+            [&, letter = letter] { drawSymbol(diagram.context, 0.0, 0.0, letter); });
         ASSERT_EQ(moves.size(), 2 * segmentsOfLetter.size());
         for (std::size_t i = 0; i < moves.size(); ++i)
             EXPECT_EQ(moves[i].pen, i % 2 == 0 ? 'U' : 'D');
