@@ -7,11 +7,8 @@
 #include "shared/numbers.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -92,15 +89,6 @@ void writePage(OutputFile& scratch, const EntryContext& context, const MenuState
     int lastRow = context.dataCount - menu.firstNumberOnPage + firstEditRow;
     for (int row = firstEditRow; row <= lastRow; ++row)
         writeDataLine(scratch, page.row[row], 6, 1, page.separator[row]);
-}
-
-// The finished scratch file takes the data file's place in one step.
-void replaceDataFile(const std::string& scratchPath, const std::string& dataPath) {
-    struct stat status {};
-    if (::stat(dataPath.c_str(), &status) == 0)
-        ::chmod(scratchPath.c_str(), status.st_mode & 07777);
-    if (std::rename(scratchPath.c_str(), dataPath.c_str()) != 0)
-        failWith("replacing " + dataPath + " by the edited data", std::strerror(errno));
 }
 
 } // namespace
@@ -186,7 +174,9 @@ void editFile(EntryContext& context, MenuState& menu) {
     }
     data.close();
     scratch.close();
-    replaceDataFile(editScratchFileName, context.dataFilePath);
+    // The finished scratch file takes the data file's place in one step.
+    putFileInPlace(editScratchFileName, context.dataFilePath,
+                   "replacing " + context.dataFilePath + " by the edited data");
     guard.release();
     context.dataFile.openForAppending(context.dataFilePath);
 }

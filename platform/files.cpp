@@ -120,16 +120,8 @@ void OutputFile::close() {
 }
 
 ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
-    // The rename would pass over a file the user made read-only; refuse it
-    // as writing into the file would.
-    if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0)
-        failWithErrno("replacing " + path_);
-    std::string pattern = path_ + ".tmp-XXXXXX";
-    int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0)
-        failWithErrno("creating a temporary file for " + path_);
-    ::close(descriptor);
-    temporaryPath_ = pattern;
+    refuseReadOnlyFile(path_, "replacing " + path_);
+    temporaryPath_ = createTemporaryFileBeside(path_, "creating a temporary file for " + path_);
     guard_ = std::make_unique<ScratchFileGuard>(temporaryPath_);
     out_.create(temporaryPath_);
 }
@@ -149,24 +141,39 @@ ReplacementFile::~ReplacementFile() {
 
 void ReplacementFile::commit() {
     out_.close();
-    // Keep the permissions of the file being replaced.
-    struct stat status {};
-    if (::stat(path_.c_str(), &status) == 0)
-        ::chmod(temporaryPath_.c_str(), status.st_mode & 07777);
-    else
-        ::chmod(temporaryPath_.c_str(), 0644 & ~[] {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            return mask;
-        }());
-    if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temporaryPath_.c_str());
-        committed_ = true;
-        failWith("replacing " + path_, std::strerror(error));
-    }
+    putFileInPlace(temporaryPath_, path_, "replacing " + path_);
     guard_->release();
     committed_ = true;
+}
+
+void refuseReadOnlyFile(const std::string& path, const std::string& what) {
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+        failWithErrno(what);
+}
+
+std::string createTemporaryFileBeside(const std::string& path, const std::string& what) {
+    std::string pattern = path + ".tmp-XXXXXX";
+    int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0)
+        failWithErrno(what);
+    ::close(descriptor);
+    return pattern;
+}
+
+void putFileInPlace(const std::string& temporaryPath, const std::string& path,
+                    const std::string& what) {
+    struct stat status {};
+    mode_t mode = 0;
+    if (::stat(path.c_str(), &status) == 0) {
+        mode = status.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::chmod(temporaryPath.c_str(), mode);
+    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0)
+        failWithErrno(what);
 }
 
 InputFile::~InputFile() { close(); }

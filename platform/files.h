@@ -19,6 +19,16 @@ std::optional<std::string> findFileIgnoringCase(const std::string& name);
 // to case.
 std::vector<std::string> matchingFiles(const std::string& pattern);
 
+// Refuses a path that exists but may not be written (the user made it
+// read-only): a rename would pass over it where writing into it would not.
+void refuseReadOnlyFile(const std::string& path, const std::string& what);
+// Creates an empty temporary file beside path and returns its name.
+std::string createTemporaryFileBeside(const std::string& path, const std::string& what);
+// Renames the complete temporaryPath over path in one step, giving it the
+// permissions of the file it replaces (or those of a new file).
+void putFileInPlace(const std::string& temporaryPath, const std::string& path,
+                    const std::string& what);
+
 // A file written from start to end. Every failure ends the program through
 // failWith, naming the file.
 class OutputFile {

@@ -4,15 +4,11 @@
 #include "platform/process.h"
 #include "plot/data/geometry.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <numbers>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -79,12 +75,6 @@ std::string shownLetter(char letter) {
     return "character " + std::to_string(byte);
 }
 
-mode_t modeForNewFiles() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 void createPendingOutput(OutputFile& file, PendingOutput& pending, const std::string& name,
                          const InputFile& dataFile) {
     // The diagram's files are kept in the current directory.
@@ -94,16 +84,9 @@ void createPendingOutput(OutputFile& file, PendingOutput& pending, const std::st
     std::error_code error;
     if (std::filesystem::equivalent(finalPath, dataFile.path(), error))
         failWith("creating " + finalPath, "it is the data file being read");
-    // The rename would pass over a file the user made read-only; refuse it
-    // as writing into the file would.
-    if (::access(finalPath.c_str(), F_OK) == 0 && ::access(finalPath.c_str(), W_OK) != 0)
-        failWithErrno("creating " + finalPath);
-    std::string pattern = finalPath + ".tmp-XXXXXX";
-    int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0)
-        failWithErrno("creating " + finalPath);
+    refuseReadOnlyFile(finalPath, "creating " + finalPath);
+    std::string pattern = createTemporaryFileBeside(finalPath, "creating " + finalPath);
     pending.temporaryGuard.emplace(pattern);
-    ::close(descriptor);
     pending.finalPath = finalPath;
     file.create(pattern);
 }
@@ -114,13 +97,8 @@ void putOutputInPlace(OutputFile& file, PendingOutput& pending) {
     if (!pending.temporaryGuard)
         return;
     file.close();
-    const std::string& temporary = pending.temporaryGuard->path();
-    struct stat status {};
-    mode_t mode = ::stat(pending.finalPath.c_str(), &status) == 0 ? status.st_mode & 07777
-                                                                  : modeForNewFiles();
-    ::chmod(temporary.c_str(), mode);
-    if (std::rename(temporary.c_str(), pending.finalPath.c_str()) != 0)
-        failWithErrno("replacing " + pending.finalPath);
+    putFileInPlace(pending.temporaryGuard->path(), pending.finalPath,
+                   "replacing " + pending.finalPath);
     pending.temporaryGuard->release();
     pending.temporaryGuard.reset();
 }
