@@ -176,7 +176,9 @@ void putFileInPlace(const std::string& temporaryPath, const std::string& path,
         failWithErrno(what);
 }
 
-InputFile::~InputFile() { close(); }
+InputFile::~InputFile() {
+    close();
+}
 
 void InputFile::open(const std::string& path) {
     close();

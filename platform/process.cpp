@@ -45,9 +45,13 @@ extern "C" void onInterrupt(int) {
 
 } // namespace
 
-void setProgramName(std::string name) { nameStorage() = std::move(name); }
+void setProgramName(std::string name) {
+    nameStorage() = std::move(name);
+}
 
-const std::string& programName() { return nameStorage(); }
+const std::string& programName() {
+    return nameStorage();
+}
 
 void endProgram(int exitCode, std::vector<std::string> reportLines) {
     std::string message;
@@ -60,9 +64,13 @@ void failWith(const std::string& what, const std::string& why) {
     throw ProgramExit{2, programName() + ": " + what + ": " + why + "\n", true};
 }
 
-void failWithErrno(const std::string& what) { failWith(what, std::strerror(errno)); }
+void failWithErrno(const std::string& what) {
+    failWith(what, std::strerror(errno));
+}
 
-void endInterrupted() { throw ProgramExit{130, "", false}; }
+void endInterrupted() {
+    throw ProgramExit{130, "", false};
+}
 
 ScratchFileGuard::ScratchFileGuard(std::string path) : path_(std::move(path)) {
     if (path_.size() >= guardPathLength)
@@ -79,7 +87,9 @@ ScratchFileGuard::ScratchFileGuard(std::string path) : path_(std::move(path)) {
     }
 }
 
-ScratchFileGuard::~ScratchFileGuard() { erase(); }
+ScratchFileGuard::~ScratchFileGuard() {
+    erase();
+}
 
 void ScratchFileGuard::erase() {
     if (path_.empty())
@@ -105,11 +115,17 @@ void installInterruptHandlers() {
     sigaction(SIGHUP, &action, nullptr);
 }
 
-bool interruptRequested() { return interruptFlag != 0; }
+bool interruptRequested() {
+    return interruptFlag != 0;
+}
 
-void setWaitingForKey(bool waiting) { waitingForKey = waiting ? 1 : 0; }
+void setWaitingForKey(bool waiting) {
+    waitingForKey = waiting ? 1 : 0;
+}
 
-void setTerminalRestorer(void (*restore)()) { terminalRestorer = restore; }
+void setTerminalRestorer(void (*restore)()) {
+    terminalRestorer = restore;
+}
 
 void restoreTerminal() {
     if (terminalRestorer) {

@@ -2,18 +2,26 @@
 
 #include <algorithm>
 
-ScreenBuffer::ScreenBuffer() { clearScreen(); }
+ScreenBuffer::ScreenBuffer() {
+    clearScreen();
+}
 
 void ScreenBuffer::typeKeys(std::string_view keys) {
     for (char c : keys)
         keys_.push_back(static_cast<unsigned char>(c));
 }
 
-void ScreenBuffer::typeKey(int key) { keys_.push_back(key); }
+void ScreenBuffer::typeKey(int key) {
+    keys_.push_back(key);
+}
 
-void ScreenBuffer::typeLine(std::string line) { lines_.push_back(std::move(line)); }
+void ScreenBuffer::typeLine(std::string line) {
+    lines_.push_back(std::move(line));
+}
 
-std::string ScreenBuffer::row(int row) const { return text(1, row, screenColumns); }
+std::string ScreenBuffer::row(int row) const {
+    return text(1, row, screenColumns);
+}
 
 std::string ScreenBuffer::text(int column, int row, int length) const {
     std::string result;

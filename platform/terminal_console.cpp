@@ -22,7 +22,9 @@ void restoreCurses() {
     }
 }
 
-bool largeEnough() { return COLS >= screenColumns && LINES >= screenRows; }
+bool largeEnough() {
+    return COLS >= screenColumns && LINES >= screenRows;
+}
 
 // The scan codes the old keyboard gave for the extended keys.
 int scanCodeOf(int key) {
@@ -83,7 +85,9 @@ TerminalConsole::TerminalConsole() {
     paint();
 }
 
-TerminalConsole::~TerminalConsole() { restoreTerminal(); }
+TerminalConsole::~TerminalConsole() {
+    restoreTerminal();
+}
 
 void TerminalConsole::paint() {
     if (!largeEnough())
@@ -92,8 +96,8 @@ void TerminalConsole::paint() {
     for (int row = 1; row <= screenRows; ++row) {
         std::string text = model_.row(row);
         for (int column = 1; column <= screenColumns; ++column) {
-            wchar_t wide[2] = {static_cast<wchar_t>(unicodeFromCp437(
-                                   static_cast<unsigned char>(text[column - 1]))),
+            wchar_t wide[2] = {static_cast<wchar_t>(
+                                   unicodeFromCp437(static_cast<unsigned char>(text[column - 1]))),
                                0};
             if (wide[0] < 32)
                 wide[0] = ' ';

@@ -2,7 +2,9 @@
 
 namespace {
 
-bool isDigit(int key) { return key >= '0' && key <= '9'; }
+bool isDigit(int key) {
+    return key >= '0' && key <= '9';
+}
 
 bool oneOf(int key, std::string_view letters) {
     return key > 0 && key < 256 && letters.find(static_cast<char>(key)) != std::string_view::npos;

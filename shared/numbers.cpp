@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-long long roundHalfEven(double value) { return static_cast<long long>(std::nearbyint(value)); }
+long long roundHalfEven(double value) {
+    return static_cast<long long>(std::nearbyint(value));
+}
 
 double numberFromText(std::string_view text) {
     std::size_t i = 0;
@@ -58,8 +60,8 @@ std::optional<double> parseNumberToken(std::string_view token) {
                           body.front() == '.' || (body.front() == '-' && !plus)))
         return std::nullopt;
     double value = 0.0;
-    auto result = std::from_chars(body.data(), body.data() + body.size(), value,
-                                  std::chars_format::general);
+    auto result =
+        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
     if (result.ec != std::errc() || result.ptr != body.data() + body.size())
         return std::nullopt;
     if (!std::isfinite(value))
@@ -75,7 +77,9 @@ std::string padLeft(std::string_view text, int width) {
     return result;
 }
 
-std::string formatInteger(long long value, int width) { return padLeft(std::to_string(value), width); }
+std::string formatInteger(long long value, int width) {
+    return padLeft(std::to_string(value), width);
+}
 
 std::string formatReal(double value, int width, int decimals) {
     char buffer[512];

@@ -36,8 +36,7 @@ bool atEndOfData(InputFile& file);
 
 // Writing, each line ended by CR LF.
 void writeHeaderLine(OutputFile& file, const HeaderLine& header);
-void writeDataLine(OutputFile& file, const DataLine& line, int width, int decimals,
-                   char separator);
+void writeDataLine(OutputFile& file, const DataLine& line, int width, int decimals, char separator);
 // The same lines as text, CR LF included, for writers that collect them.
 std::string headerLineText(const HeaderLine& header);
 std::string dataLineText(const DataLine& line, int width, int decimals, char separator);

@@ -27,7 +27,8 @@ TEST(ScreenBuffer, FailsInsteadOfBlockingWhenTheScriptRunsOut) {
 }
 
 TEST(ProgramEnd, FailureLineAndExitCode) {
-    int code = runProgram("ORIVEX", [] { failWith("reading DEMO.ORX, line 12", "\"4O.0\" is not a number"); });
+    int code = runProgram(
+        "ORIVEX", [] { failWith("reading DEMO.ORX, line 12", "\"4O.0\" is not a number"); });
     EXPECT_EQ(code, 2);
     EXPECT_EQ(runProgram("ORIVEX", [] { endProgram(0); }), 0);
     EXPECT_EQ(runProgram("ORIVEX", [] {}), 0);

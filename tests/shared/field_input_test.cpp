@@ -51,13 +51,15 @@ TEST(ReadField, AcceptsOnlyTheKeysOfItsKind) {
         EXPECT_EQ(answer, c.answer) << c.name;
         EXPECT_EQ(kind, c.kindAfter) << c.name;
         EXPECT_TRUE(screen.scriptEmpty()) << c.name;
-        std::string shown = std::string(c.answer) + std::string(c.width - std::string(c.answer).size(), ' ');
+        std::string shown =
+            std::string(c.answer) + std::string(c.width - std::string(c.answer).size(), ' ');
         EXPECT_EQ(screen.text(30, 5, c.width), shown) << c.name;
     }
 }
 
 TEST(ReadField, DrawsUnderscoresAndWaitsAgainAfterAnEmptyAnswer) {
-    for (FieldKind kind : {fieldFileName, fieldUnsignedReal, fieldSignedReal, fieldUnsignedInteger}) {
+    for (FieldKind kind :
+         {fieldFileName, fieldUnsignedReal, fieldSignedReal, fieldUnsignedInteger}) {
         ScreenBuffer screen;
         screen.writeAt(40, 6, std::string(30, '#'));
         screen.typeKeys("\r");

@@ -106,7 +106,8 @@ TEST(OrxFormatWriting, ASecondAngleFillingItsColumnsStaysApartAndReadsBack) {
     EXPECT_EQ(dataLineText({720.0, -400.0, 'L', 'N'}, 6, 1, ' '), " 720.0 -400.0 L N\r\n");
     EXPECT_EQ(dataLineText({-100.0, 12345.0, 'P', 'G'}, 6, 1, ' '), "-100.0 12345.0 P G\r\n");
     EXPECT_EQ(dataLineText({1.0, -1000.0, 'L', 'N'}, 7, 2, ' '), "   1.00 -1000.00 L N\r\n");
-    writeWholeFile("WIDE.ORX", "Lower * x\r\n" + dataLineText({720.0, -400.0, 'L', 'N'}, 6, 1, ' '));
+    writeWholeFile("WIDE.ORX",
+                   "Lower * x\r\n" + dataLineText({720.0, -400.0, 'L', 'N'}, 6, 1, ' '));
     InputFile in("WIDE.ORX");
     readHeaderLine(in, 80);
     DataLineRead read = readDataLine(in);

@@ -196,7 +196,9 @@ int TerminalSession::waitForExit(int timeoutMilliseconds) {
     }
 }
 
-void TerminalSession::sendSignal(int signal) { ::kill(pid_, signal); }
+void TerminalSession::sendSignal(int signal) {
+    ::kill(pid_, signal);
+}
 
 void TerminalSession::resize(int columns, int rows) {
     struct winsize size {};

@@ -27,8 +27,7 @@ class TerminalSession {
     // Waits until text appears anywhere on the screen.
     bool waitForText(std::string_view text, int timeoutMilliseconds = 5000);
     // Waits until the screen shows text at (column, row), counted from 1.
-    bool waitForTextAt(int column, int row, std::string_view text,
-                       int timeoutMilliseconds = 5000);
+    bool waitForTextAt(int column, int row, std::string_view text, int timeoutMilliseconds = 5000);
     // Row 1 to 25 as 80 characters (UTF-8 for characters beyond ASCII).
     std::string row(int row);
     bool bright(int column, int row);
