@@ -19,14 +19,10 @@ void countScratchRecords(PlotContext& context, DensityMatrix& matrix) {
     const DiagramGeometry& geometry = context.geometry;
     const CountingCone cone = countingCone(geometry, context.data.sampleSize);
     clearDensityMatrix(matrix, geometry);
-    ScratchRecordFile& scratch = context.files.scratchFile;
-    scratch.rewind();
-    OrientationRecord record;
-    for (std::int32_t k = 0; k < context.data.sampleSize; ++k) {
-        if (!scratch.readNext(record))
-            failWith("reading " + scratch.path(), "it holds fewer records than data were loaded");
-        countOrdinaryDatum(matrix, geometry, cone, record.azimuth, record.colatitude);
-    }
+    forEachScratchRecord(
+        context.files.scratchFile, context.data.sampleSize, [&](const OrientationRecord& record) {
+            countOrdinaryDatum(matrix, geometry, cone, record.azimuth, record.colatitude);
+        });
 }
 
 } // namespace

@@ -60,8 +60,10 @@ char sectorLetter(double dipDirection) {
     return 'W';
 }
 
-double dipOfPolePlunge(double plunge) {
-    return plunge >= 0.0 ? 90.0 - plunge : -90.0 - plunge;
+// A dip gives its pole's plunge and a pole's plunge gives the dip by the
+// same rule: 90 minus the angle, staying on its side of the horizontal.
+double complementaryAngle(double angle) {
+    return angle >= 0.0 ? 90.0 - angle : -90.0 - angle;
 }
 
 std::string where(const InputFile& file, long line) {
@@ -121,9 +123,8 @@ LoadedDirection directionOfDatum(const DataLine& datum, const std::string& dataH
                       ? datum.firstAngle + 180.0
                       : poleAzimuthOfStrike(datum.firstAngle, datum.directionLetter);
         azimuth = reducedOnce(azimuth);
-        // The pole plunges at 90 minus the dip; a negative dip of a "Both "
-        // file keeps its pole above the horizontal.
-        plunge = datum.secondAngle >= 0.0 ? 90.0 - datum.secondAngle : -90.0 - datum.secondAngle;
+        // A negative dip of a "Both " file keeps its pole above the horizontal.
+        plunge = complementaryAngle(datum.secondAngle);
     }
     int sense = 1;
     if (dataHemisphere == "Upper") {
@@ -251,12 +252,12 @@ DataLine rotatedDataLine(char directionLetter, char symbolLetter, const LoadedDi
     } else if (directionLetter == 'P') {
         line.directionLetter = 'P';
         line.firstAngle = reducedOnce(azimuth + 180.0);
-        line.secondAngle = dipOfPolePlunge(plunge);
+        line.secondAngle = complementaryAngle(plunge);
     } else {
         double strike = reducedOnce(azimuth + 90.0);
         line.directionLetter = sectorLetter(strike + 90.0);
         line.firstAngle = strike;
-        line.secondAngle = dipOfPolePlunge(plunge);
+        line.secondAngle = complementaryAngle(plunge);
     }
     return line;
 }

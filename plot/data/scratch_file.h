@@ -60,3 +60,17 @@ class ScratchRecordFile {
     std::int32_t recordCount_ = 0;
     bool reading_ = false;
 };
+
+// Reads the first count records from the start of the file, one at a time,
+// and hands each to visit; a file holding fewer ends the program.
+template <typename Visit>
+void forEachScratchRecord(ScratchRecordFile& scratch, std::int32_t count, Visit visit) {
+    scratch.rewind();
+    OrientationRecord record;
+    for (std::int32_t n = 0; n < count; ++n) {
+        if (!scratch.readNext(record))
+            failWith("reading " + scratch.path(), "the file ends after " + std::to_string(n) +
+                                                      " of " + std::to_string(count) + " records");
+        visit(record);
+    }
+}

@@ -27,21 +27,6 @@ bool onPlotter(const PlotContext& context) {
     return context.parameters.outputDevice == OutputDevice::Plotter;
 }
 
-// Every ordinary datum in the order it was loaded, read back from the first
-// record of the scratch file.
-template <typename Visit> void forEachScratchRecord(PlotContext& context, Visit visit) {
-    ScratchRecordFile& scratch = context.files.scratchFile;
-    scratch.rewind();
-    OrientationRecord record;
-    for (std::int32_t n = 0; n < context.data.sampleSize; ++n) {
-        if (!scratch.readNext(record))
-            failWith("reading " + scratch.path(),
-                     "the file ends after " + std::to_string(n) + " of " +
-                         std::to_string(context.data.sampleSize) + " records");
-        visit(record);
-    }
-}
-
 } // namespace
 
 void drawScatterPoint(PlotContext& context, double azimuth, double colatitude) {
@@ -170,20 +155,22 @@ void drawGreatCircle(PlotContext& context, double poleAzimuth, double poleColati
 
 void plotScatter(PlotContext& context) {
     const bool bothHemispheres = context.parameters.plotHemisphere == "Both ";
-    forEachScratchRecord(context, [&](const OrientationRecord& record) {
-        if (!bothHemispheres)
-            drawScatterPoint(context, record.azimuth, record.colatitude);
-        else if (record.sense > 0)
-            drawSymbol(context, record.azimuth, record.colatitude, '+');
-        else
-            drawSymbol(context, record.azimuth + pi, record.colatitude, 'D');
-    });
+    forEachScratchRecord(context.files.scratchFile, context.data.sampleSize,
+                         [&](const OrientationRecord& record) {
+                             if (!bothHemispheres)
+                                 drawScatterPoint(context, record.azimuth, record.colatitude);
+                             else if (record.sense > 0)
+                                 drawSymbol(context, record.azimuth, record.colatitude, '+');
+                             else
+                                 drawSymbol(context, record.azimuth + pi, record.colatitude, 'D');
+                         });
 }
 
 void plotGreatCircles(PlotContext& context) {
-    forEachScratchRecord(context, [&](const OrientationRecord& record) {
-        drawGreatCircle(context, record.azimuth, record.colatitude);
-    });
+    forEachScratchRecord(context.files.scratchFile, context.data.sampleSize,
+                         [&](const OrientationRecord& record) {
+                             drawGreatCircle(context, record.azimuth, record.colatitude);
+                         });
 }
 
 void plotSpecialData(PlotContext& context, int count) {
