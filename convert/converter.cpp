@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int endOfFileCharacter = 26;
 constexpr int nameLength = 8;
 
 bool endsTheTitle(int c) {
@@ -58,20 +57,13 @@ void askForHemisphere(Console& console, ConversionState& state) {
     console.write(state.hemisphere);
 }
 
-std::string upperCase(const std::string& text) {
-    std::string upper;
-    for (char c : text)
-        upper += toUpperAscii(static_cast<unsigned char>(c));
-    return upper;
-}
-
 // The name typed may differ in case from the file on disk. An .ORX file of
 // the same name in any case is the one replaced; a new one gets the name in
 // capitals, as the other programs form their names.
 std::string outputPathFor(const std::string& outputName) {
     if (std::optional<std::string> existing = findFileIgnoringCase(outputName))
         return *existing;
-    return upperCase(outputName);
+    return upperCaseText(outputName);
 }
 
 } // namespace

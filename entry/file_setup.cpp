@@ -38,7 +38,7 @@ void prepareForAppending(const std::string& path) {
         for (int c = file.get(); c != -1; c = file.get())
             bytes += static_cast<char>(c);
     }
-    std::size_t end = std::min(bytes.find('\x1a'), bytes.size());
+    std::size_t end = std::min(bytes.find(static_cast<char>(endOfFileCharacter)), bytes.size());
     bool cut = end < bytes.size();
     bool unended = end > 0 && bytes[end - 1] != '\n';
     if (cut) {
@@ -62,7 +62,7 @@ void prepareForAppending(const std::string& path) {
 bool continueDataFile(EntryContext& context) {
     {
         InputFile file(context.dataFilePath);
-        if (file.peek() == -1 || file.peek() == '\x1a')
+        if (file.peek() == -1 || file.peek() == endOfFileCharacter)
             return false;
         HeaderLine header = readHeaderLine(file, 72);
         context.hemisphere = header.hemisphere;

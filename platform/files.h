@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+// A character 26 ends the data of a text file, wherever it stands.
+constexpr int endOfFileCharacter = 26;
+
 // The name of the ordinary file of the current directory whose name equals
 // name without regard to case (the exact match first), or nothing. Names are
 // matched literally: "*" and "?" are ordinary characters here.

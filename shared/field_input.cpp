@@ -49,6 +49,13 @@ char toUpperAscii(int key) {
     return static_cast<char>(key);
 }
 
+std::string upperCaseText(std::string_view text) {
+    std::string upper;
+    for (char c : text)
+        upper += toUpperAscii(static_cast<unsigned char>(c));
+    return upper;
+}
+
 std::string tidyAnswer(std::string_view typed) {
     std::string answer;
     std::size_t i = 0;

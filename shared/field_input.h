@@ -36,6 +36,8 @@ std::string tidyAnswer(std::string_view typed);
 char readChoiceKey(Console& console, std::string_view choices);
 
 char toUpperAscii(int key);
+// Every letter of text in capitals.
+std::string upperCaseText(std::string_view text);
 
 // The next key that is not an extended key: an extended key's two codes
 // (0 and its scan code) are read and dropped, so a screen that takes only

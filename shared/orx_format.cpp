@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int endOfFileMark = 26;
-
 bool isLineEnd(int c) {
     return c == '\r' || c == '\n';
 }
@@ -18,7 +16,7 @@ bool isLineEnd(int c) {
 // Where a field of the line stops: the line end, the end of the data or
 // the physical end.
 bool endsField(int c) {
-    return c == -1 || c == endOfFileMark || isLineEnd(c);
+    return c == -1 || c == endOfFileCharacter || isLineEnd(c);
 }
 
 bool isWhiteSpace(int c) {
@@ -41,7 +39,7 @@ std::string readUpTo(InputFile& file, int count) {
 void skipRestOfLine(InputFile& file) {
     for (;;) {
         int c = file.peek();
-        if (c == -1 || c == endOfFileMark)
+        if (c == -1 || c == endOfFileCharacter)
             return;
         file.get();
         if (c == '\n')
@@ -72,7 +70,7 @@ double readNumber(InputFile& file, const char* name, long lineOfDatum) {
     while (isWhiteSpace(file.peek()))
         file.get();
     int c = file.peek();
-    if (c == -1 || c == endOfFileMark)
+    if (c == -1 || c == endOfFileCharacter)
         failWith(where(file, lineOfDatum), std::string("the data end before the ") + name);
     long line = file.lineNumber();
     // A token longer than any number is still read to its end, but only its
@@ -128,7 +126,7 @@ DataLineRead readDataLine(InputFile& file) {
 bool atEndOfData(InputFile& file) {
     for (;;) {
         int c = file.peek();
-        if (c == -1 || c == endOfFileMark)
+        if (c == -1 || c == endOfFileCharacter)
             return true;
         if (!isWhiteSpace(c))
             return false;

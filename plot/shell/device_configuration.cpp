@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int endOfTextFile = 26;
-
 const std::string printerComment =
     "     PRINTER - Port(LPT1,LPT2,COM1,COM2) H.Pitch(60) V.Pitch(72,60)";
 const std::string plotterComment = "    PLOTTER - Port(LPT1,LPT2,COM1,COM2) Device(HP7475,LASER3)";
@@ -45,7 +43,7 @@ class ConfigurationReader {
 
     std::string next() {
         ++lineNumber_;
-        if (ended_ || file_.peek() == -1 || file_.peek() == endOfTextFile) {
+        if (ended_ || file_.peek() == -1 || file_.peek() == endOfFileCharacter) {
             ended_ = true;
             fail("the file ends before this line");
         }
@@ -54,7 +52,7 @@ class ConfigurationReader {
             int c = file_.get();
             if (c == -1 || c == '\n')
                 break;
-            if (c == endOfTextFile) {
+            if (c == endOfFileCharacter) {
                 ended_ = true;
                 break;
             }

@@ -385,18 +385,11 @@ void askForMatrixFile(Console& console, DiagramParameters& p) {
     }
 }
 
-std::string upperCase(const std::string& text) {
-    std::string upper;
-    for (char c : text)
-        upper += toUpperAscii(static_cast<unsigned char>(c));
-    return upper;
-}
-
 // Writing the rotated data into the data file would empty it before it is
 // read. The same file may hide behind another case of its name or behind a
 // link, so the files on disk are compared too.
 bool isTheDataFile(const std::string& name, const std::string& dataFileName) {
-    if (upperCase(name) == upperCase(dataFileName))
+    if (upperCaseText(name) == upperCaseText(dataFileName))
         return true;
     auto onDisk = existingFileName(name);
     auto dataOnDisk = existingFileName(dataFileName);
