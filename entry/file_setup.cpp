@@ -5,7 +5,7 @@
 #include "shared/directory_listing.h"
 #include "shared/field_input.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -32,15 +32,21 @@ void setLowerBound(EntryContext& context) {
 // stop: text after a character 26 would hide every datum added behind it,
 // and a last line without its line end would swallow the first one.
 void prepareForAppending(const std::string& path) {
-    std::string bytes;
+    std::uintmax_t end = 0;
+    int last = -1;
+    bool cut = false;
     {
         InputFile file(path);
-        for (int c = file.get(); c != -1; c = file.get())
-            bytes += static_cast<char>(c);
+        for (int c = file.get(); c != -1; c = file.get()) {
+            if (c == endOfFileCharacter) {
+                cut = true;
+                break;
+            }
+            last = c;
+            ++end;
+        }
     }
-    std::size_t end = std::min(bytes.find(static_cast<char>(endOfFileCharacter)), bytes.size());
-    bool cut = end < bytes.size();
-    bool unended = end > 0 && bytes[end - 1] != '\n';
+    bool unended = end > 0 && last != '\n';
     if (cut) {
         std::error_code error;
         std::filesystem::resize_file(path, end, error);
