@@ -4,14 +4,14 @@
 // folder, written and read as streams, so memory does not depend on N.
 
 #include "platform/screen_buffer.h"
-#include "plot/contour/contour_tracing.h"
-#include "plot/contour/contoured_diagram.h"
-#include "plot/contour/counting.h"
-#include "plot/data/geometry.h"
-#include "plot/data/loading.h"
-#include "plot/shell/parameters.h"
-#include "plot/shell/plot_context.h"
-#include "shared/orx_format.h"
+#include "stereonet/core/contour_tracing.h"
+#include "stereonet/render/contours.h"
+#include "stereonet/core/counting.h"
+#include "stereonet/core/geometry.h"
+#include "stereonet/diagram/loading.h"
+#include "apps/orivex/parameters.h"
+#include "apps/orivex/plot_context.h"
+#include "stereonet/formats/orx_format.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

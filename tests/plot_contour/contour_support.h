@@ -1,8 +1,8 @@
 #pragma once
 
-#include "plot/contour/contour_tracing.h"
-#include "plot/data/geometry.h"
-#include "plot/shell/parameters.h"
+#include "stereonet/core/contour_tracing.h"
+#include "stereonet/core/geometry.h"
+#include "apps/orivex/parameters.h"
 
 #include <string>
 #include <vector>

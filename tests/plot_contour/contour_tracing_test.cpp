@@ -1,5 +1,5 @@
 #include "contour_support.h"
-#include "plot/contour/counting.h"
+#include "stereonet/core/counting.h"
 
 #include <gtest/gtest.h>
 

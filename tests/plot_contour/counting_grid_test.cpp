@@ -1,6 +1,6 @@
 #include "contour_support.h"
-#include "plot/contour/counting.h"
-#include "plot/data/counting_grid.h"
+#include "stereonet/core/counting.h"
+#include "stereonet/core/counting_grid.h"
 
 #include <gtest/gtest.h>
 

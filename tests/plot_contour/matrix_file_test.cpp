@@ -1,5 +1,5 @@
 #include "contour_support.h"
-#include "plot/contour/matrix_file.h"
+#include "stereonet/formats/matrix_file.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>

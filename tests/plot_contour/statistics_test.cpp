@@ -1,6 +1,6 @@
 #include "contour_support.h"
-#include "plot/contour/counting.h"
-#include "plot/contour/statistics.h"
+#include "stereonet/core/counting.h"
+#include "stereonet/core/concentration.h"
 
 #include <gtest/gtest.h>
 

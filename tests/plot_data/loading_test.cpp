@@ -1,8 +1,8 @@
 #include "platform/process.h"
 #include "platform/screen_buffer.h"
-#include "plot/data/geometry.h"
-#include "plot/data/loading.h"
-#include "shared/numbers.h"
+#include "stereonet/core/geometry.h"
+#include "stereonet/diagram/loading.h"
+#include "stereonet/core/numbers.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "platform/process.h"
-#include "plot/data/scratch_file.h"
+#include "apps/orivex/scratch_file.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>

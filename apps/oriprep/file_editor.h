@@ -1,0 +1,21 @@
+#pragma once
+
+#include "apps/oriprep/entry_context.h"
+
+// The name of the editor's scratch file in the current directory.
+inline constexpr const char* editScratchFileName = "ORIPREPQ";
+
+// Shows the data file page by page, 20 data a page, lets the user modify or
+// remove data, and rewrites the file from the scratch file. The data file is
+// only read until every page is done; the finished scratch file then takes
+// its place by a rename, so any failure or interruption leaves the old file
+// whole. On return the file is open for writing at its end and dataCount
+// equals its number of data lines.
+void editFile(EntryContext& context, MenuState& menu);
+
+// Clears the screen and writes the editor's title and column headings.
+void drawEditHeading(Console& console);
+
+// The prompt loop on row 25 for the page shown on rows 4 to 23; returns
+// when the user types 0.
+void editPage(EntryContext& context, MenuState& menu, EntryPage& page);

@@ -1,0 +1,11 @@
+#include "apps/oriprep/main_menu.h"
+#include "platform/process.h"
+#include "platform/terminal_console.h"
+
+int main() {
+    return runProgram("ORIPREP", [] {
+        TerminalConsole console;
+        EntryContext context(console);
+        runOriprep(context);
+    });
+}

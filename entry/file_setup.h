@@ -1,9 +1,0 @@
-#pragma once
-
-#include "entry/entry_context.h"
-
-// The title screen and the set-up of one data file: the name, the choice
-// for an existing file, the hemisphere and the header. On return the data
-// file is open for writing at its end and hemisphere, headerMark, header,
-// lowerBound and dataCount are set. "Quit" ends the program.
-void setUpDataFile(EntryContext& context);

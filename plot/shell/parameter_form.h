@@ -1,8 +1,0 @@
-#pragma once
-
-#include "plot/shell/plot_context.h"
-
-// The diagram parameter form: the title line, then one screen on which every
-// setting is changed by its key letter. Returns on Execute; Quit ends the
-// program with exit code 0.
-void editDiagramParameters(PlotContext& context);

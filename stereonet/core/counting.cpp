@@ -1,0 +1,101 @@
+#include "stereonet/core/counting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// The first or last candidate index from its quotient, limited while it is
+// still a Real: for N = 1 the half-width is near-infinite and the quotient far
+// outside any integer type.
+int limitedIndex(double quotient, double offset, int lastIndex) {
+    const double index = std::trunc(quotient) + offset;
+    if (!(index > 0.0))
+        return 0;
+    if (index > lastIndex + 1)
+        return lastIndex + 1;
+    return static_cast<int>(index);
+}
+
+} // namespace
+
+void clearDensityMatrix(DensityMatrix& matrix, const DiagramGeometry& geometry) {
+    const int last = geometry.lastIndex;
+    for (int j = 1; j <= last; ++j)
+        std::fill_n(&matrix.at(1, j), last, 0.0f);
+}
+
+double countingBand(const DiagramGeometry& geometry) {
+    const double s = geometry.nodeSpacing;
+    return 2.0 * std::sqrt(2.0 * s * s);
+}
+
+bool gridSpacingFits(const DiagramGeometry& geometry) {
+    return geometry.radius + countingBand(geometry) <= geometry.equalAreaScale;
+}
+
+CountingCone countingCone(const DiagramGeometry& geometry, long sampleSize) {
+    CountingCone cone;
+    cone.countingAngle = arcCosine(1.0 - 1.0 / static_cast<double>(sampleSize));
+    cone.halfWidth = geometry.radius * tangent(cone.countingAngle);
+    const double beyondCircle =
+        2.0 * arcSine((geometry.radius + countingBand(geometry)) / geometry.equalAreaScale) -
+        pi / 2.0;
+    cone.antipodeLimit = (pi / 2.0 - beyondCircle) - cone.countingAngle;
+    return cone;
+}
+
+void countDatum(DensityMatrix& matrix, const DiagramGeometry& geometry, const CountingCone& cone,
+                double azimuth, double colatitude) {
+    const double s = geometry.nodeSpacing;
+    const int c = geometry.centreIndex;
+    const int last = geometry.lastIndex;
+    const double h = cone.halfWidth;
+    const double alpha = cone.countingAngle;
+    const double scale = geometry.equalAreaScale;
+
+    const ProjectedPoint p = projectEqualArea(geometry, azimuth, colatitude);
+    // The datum's position measured from node 1.
+    const double fromFirstX = (c - 1) * s + p.east;
+    const double fromFirstY = (c - 1) * s + p.north;
+    const int firstColumn = std::max(1, limitedIndex((fromFirstX - h) / s, 2.0, last));
+    const int lastColumn = std::min(last, limitedIndex((fromFirstX + h) / s, 1.0, last));
+    const int firstRow = std::max(1, limitedIndex((fromFirstY - h) / s, 2.0, last));
+    const int lastRow = std::min(last, limitedIndex((fromFirstY + h) / s, 1.0, last));
+
+    for (int j = firstRow; j <= lastRow; ++j) {
+        const double dy = (j - c) * s;
+        for (int i = firstColumn; i <= lastColumn; ++i) {
+            const double dx = (i - c) * s;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > scale)
+                continue; // beyond the projection of the sphere
+            if (d > 0.0) {
+                double nodeAzimuth = arcCosine(dy / d);
+                if (dx < 0.0)
+                    nodeAzimuth = 2.0 * pi - nodeAzimuth;
+                const double nodeColatitude = 2.0 * arcSine(d / scale);
+                if (angularDistance(colatitude, nodeColatitude, azimuth - nodeAzimuth) <= alpha)
+                    matrix.at(i, j) += 1.0f;
+            } else if (colatitude <= alpha) {
+                matrix.at(i, j) += 1.0f;
+            }
+        }
+    }
+}
+
+void countOrdinaryDatum(DensityMatrix& matrix, const DiagramGeometry& geometry,
+                        const CountingCone& cone, double azimuth, double colatitude) {
+    if (azimuth >= 2.0 * pi)
+        azimuth -= 2.0 * pi;
+    countDatum(matrix, geometry, cone, azimuth, colatitude);
+    if (colatitude >= cone.antipodeLimit) {
+        double antipodeAzimuth = azimuth + pi;
+        if (antipodeAzimuth >= 2.0 * pi)
+            antipodeAzimuth -= 2.0 * pi;
+        countDatum(matrix, geometry, cone, antipodeAzimuth, pi - colatitude);
+    }
+}

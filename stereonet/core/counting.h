@@ -1,0 +1,37 @@
+#pragma once
+
+#include "stereonet/core/density_matrix.h"
+#include "stereonet/core/geometry.h"
+
+// The constants of one count: the cone that holds 1/N of the hemisphere, the
+// half-width of the square of candidate nodes around a datum, and the
+// colatitude from which a datum is counted a second time through its
+// antipode.
+struct CountingCone {
+    double countingAngle = 0.0;
+    double halfWidth = 0.0;
+    double antipodeLimit = 0.0;
+};
+
+// Zero at every node of rows and columns 1 to lastIndex.
+void clearDensityMatrix(DensityMatrix& matrix, const DiagramGeometry& geometry);
+
+// How far two cell diagonals reach beyond the primitive circle, in mm. The
+// grid must keep that band within equalAreaScale, where the projection of the
+// sphere ends.
+double countingBand(const DiagramGeometry& geometry);
+bool gridSpacingFits(const DiagramGeometry& geometry);
+
+// For sampleSize data (at least 1).
+CountingCone countingCone(const DiagramGeometry& geometry, long sampleSize);
+
+// Adds 1 at every node whose direction lies within the counting angle of the
+// direction (azimuth in [0, 2 pi), colatitude), among the nodes of the square
+// of candidates around its projection.
+void countDatum(DensityMatrix& matrix, const DiagramGeometry& geometry, const CountingCone& cone,
+                double azimuth, double colatitude);
+
+// One ordinary datum as the contoured diagram counts it: itself, and its
+// antipode when it lies near enough to the primitive circle.
+void countOrdinaryDatum(DensityMatrix& matrix, const DiagramGeometry& geometry,
+                        const CountingCone& cone, double azimuth, double colatitude);

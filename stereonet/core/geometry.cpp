@@ -1,0 +1,85 @@
+#include "stereonet/core/geometry.h"
+
+#include "stereonet/core/counting_grid.h"
+#include "apps/orivex/plot_context.h"
+
+#include <cmath>
+#include <numbers>
+
+double tangent(double x) {
+    return std::sin(x) / std::cos(x);
+}
+
+double arcCosine(double x) {
+    if (x == 0.0)
+        return std::numbers::pi / 2.0;
+    if (x < 0.0) {
+        if (x <= -1.0)
+            return std::numbers::pi;
+        return std::atan(std::sqrt(1.0 - x * x) / x) + std::numbers::pi;
+    }
+    if (x >= 1.0)
+        return 0.0;
+    return std::atan(std::sqrt(1.0 - x * x) / x);
+}
+
+double arcSine(double x) {
+    if (x <= -1.0)
+        return -std::numbers::pi / 2.0;
+    if (x >= 1.0)
+        return std::numbers::pi / 2.0;
+    return std::atan(x / std::sqrt(1.0 - x * x));
+}
+
+double angularDistance(double a, double b, double c) {
+    return arcCosine(std::cos(a) * std::cos(b) + std::sin(a) * std::sin(b) * std::cos(c));
+}
+
+double sphericalAngle(double a, double b, double c) {
+    return arcCosine((std::cos(a) - std::cos(b) * std::cos(c)) / (std::sin(b) * std::sin(c)));
+}
+
+ProjectedPoint projectEqualArea(const DiagramGeometry& geometry, double azimuth,
+                                double colatitude) {
+    double distance = geometry.equalAreaScale * std::sin(colatitude / 2.0);
+    return {distance * std::sin(azimuth), distance * std::cos(azimuth)};
+}
+
+Direction unprojectEqualArea(const DiagramGeometry& geometry, double east, double north) {
+    double distance = std::sqrt(east * east + north * north);
+    if (distance == 0.0)
+        return {0.0, 0.0};
+    double azimuth = arcCosine(north / distance);
+    if (east < 0.0)
+        azimuth = 2.0 * std::numbers::pi - azimuth;
+    return {azimuth, 2.0 * arcSine(distance / geometry.equalAreaScale)};
+}
+
+void prepareDiagramGeometry(DiagramGeometry& geometry, DiagramParameters& parameters) {
+    geometry = DiagramGeometry{};
+    geometry.radius = parameters.diameter / 2.0;
+    geometry.halfPi = std::numbers::pi / 2.0;
+    geometry.twoPi = 2.0 * std::numbers::pi;
+    geometry.degreesPerRadian = ::degreesPerRadian;
+    geometry.equalAreaScale = geometry.radius / std::sin(geometry.halfPi / 2.0);
+
+    prepareCountingGrid(geometry, parameters);
+
+    if (parameters.rotate == "Yes") {
+        // An axis given pointing upwards is the same axis pointing downwards.
+        if (parameters.rotationPlunge < 0.0) {
+            parameters.rotationPlunge = std::fabs(parameters.rotationPlunge);
+            parameters.rotationAzimuth += 180.0;
+            if (parameters.rotationAzimuth >= 360.0)
+                parameters.rotationAzimuth -= 360.0;
+        }
+        parameters.rotationAzimuth /= geometry.degreesPerRadian;
+        parameters.rotationColatitude =
+            (90.0 - parameters.rotationPlunge) / geometry.degreesPerRadian;
+        parameters.rotationAngle /= geometry.degreesPerRadian;
+    }
+}
+
+void prepareDiagramGeometry(PlotContext& context) {
+    prepareDiagramGeometry(context.geometry, context.parameters);
+}

@@ -1,0 +1,332 @@
+#include "platform/graphics.h"
+#include "platform/process.h"
+#include "platform/screen_buffer.h"
+#include "devices/device.h"
+#include "devices/printer_raster.h"
+#include "support/test_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string esc = "\x1b";
+
+std::pair<std::int16_t, std::int16_t> point(int x, int y) {
+    return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
+
+struct DeviceTest : ::testing::Test {
+    TemporaryFolder folder;
+    ScreenBuffer console;
+    PlotContext context{console};
+    SdlGraphicsScreen screen{GraphicsDisplay::none};
+
+    DeviceTest() {
+        DiagramParameters& p = context.parameters;
+        p.printerPort = "LPT1";
+        p.horizontalPitch = 60;
+        p.verticalPitch = 72;
+        p.plotterPort = "COM2";
+        p.plotterModel = "HP7475";
+        p.diameter = 100.0;
+        context.devices.graphicsScreen = &screen;
+    }
+
+    void useDevice(OutputDevice device, double diameter) {
+        context.parameters.outputDevice = device;
+        context.parameters.diameter = diameter;
+        context.geometry.radius = diameter / 2;
+        context.geometry.equalAreaScale = diameter / 2 * std::sqrt(2.0);
+        context.frame.ySign = device == OutputDevice::Screen ? -1 : 1;
+    }
+
+    // What drawPrimitiveCircle sets first.
+    void setRadii() {
+        context.frame.radiusX = toDeviceUnits(context.geometry.radius * context.frame.xScale);
+        context.frame.radiusY = toDeviceUnits(context.geometry.radius * context.frame.yScale);
+    }
+
+    std::string plotterFile() { return readWholeFile(folder / "COM2.PLT"); }
+};
+
+struct FrameCase {
+    OutputDevice device;
+    std::string plotterModel;
+    int verticalPitch;
+    double diameter;
+    int originX, originY, radiusX, radiusY;
+};
+
+TEST_F(DeviceTest, EachDeviceStartsWithItsFrame) {
+    const FrameCase cases[] = {
+        {OutputDevice::Plotter, "HP7475", 72, 100.0, 2000, 3160, 2000, 2000},
+        {OutputDevice::Plotter, "HP7475", 72, 200.0, 0, 1160, 4000, 4000},
+        {OutputDevice::Plotter, "LASER3", 72, 100.0, 2060, 3080, 2000, 2000},
+        {OutputDevice::Plotter, "LASER3", 72, 200.0, 60, 1080, 4000, 4000},
+        {OutputDevice::Plotter, "HP7475", 72, 20.0, 3600, 4760, 400, 400},
+        // The printed circle is 100 mm across whatever the diameter.
+        {OutputDevice::Printer, "", 72, 20.0, 4, 0, 118, 142},
+        {OutputDevice::Printer, "", 72, 100.0, 4, 0, 118, 142},
+        {OutputDevice::Printer, "", 72, 200.0, 4, 0, 118, 142},
+        {OutputDevice::Printer, "", 60, 100.0, 4, 0, 118, 118},
+        {OutputDevice::Printer, "", 60, 150.0, 4, 0, 118, 118},
+        // H = W = 449; Round(319 - 224.5) and Round(224.5) go to the even 94 and 224.
+        {OutputDevice::Screen, "", 72, 100.0, 94, 15, 224, 224},
+        {OutputDevice::Screen, "", 72, 20.0, 94, 15, 224, 224},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.device) << " " << c.plotterModel
+                                        << " D=" << c.diameter << " vp=" << c.verticalPitch);
+        useDevice(c.device, c.diameter);
+        context.parameters.plotterModel = c.plotterModel;
+        context.parameters.verticalPitch = c.verticalPitch;
+        startDevice(context);
+        setRadii();
+        EXPECT_EQ(context.frame.originX, c.originX);
+        EXPECT_EQ(context.frame.originY, c.originY);
+        EXPECT_EQ(context.frame.radiusX, c.radiusX);
+        EXPECT_EQ(context.frame.radiusY, c.radiusY);
+        if (c.device == OutputDevice::Screen) {
+            EXPECT_DOUBLE_EQ(context.frame.yScale, 449.0 / c.diameter);
+            EXPECT_EQ(context.frame.maxColour, 15);
+            screen.close();
+        }
+        if (c.device == OutputDevice::Plotter) {
+            EXPECT_DOUBLE_EQ(context.frame.xScale, 40.0);
+            EXPECT_DOUBLE_EQ(context.devices.labelFactor, std::min(c.diameter / 277.78, 0.36));
+            context.devices.plotterChannel.close();
+        }
+        if (c.device == OutputDevice::Printer)
+            context.devices.printerChannel.close();
+    }
+}
+
+TEST_F(DeviceTest, PlotterCentresAndLabelFactor) {
+    useDevice(OutputDevice::Plotter, 200.0);
+    context.parameters.plotterModel = "LASER3";
+    startDevice(context);
+    EXPECT_EQ(context.devices.centreX, 4060.0);
+    EXPECT_EQ(context.devices.centreY, 5080.0);
+    EXPECT_EQ(context.devices.labelFactor, 0.36);
+    context.parameters.plotterModel = "HP7475";
+    startDevice(context);
+    EXPECT_EQ(context.devices.centreX, 4000.0);
+    EXPECT_EQ(context.devices.centreY, 5160.0);
+}
+
+TEST_F(DeviceTest, PlotterStreamsOfBothModelsAreByteExact) {
+    useDevice(OutputDevice::Plotter, 100.0);
+    context.parameters.plotterModel = "HP7475";
+    startDevice(context);
+    penUp(context, 2000, 3160);
+    penDown(context, -120, 0);
+    drawPoint(context, 100, 200, 15);
+    finishDevice(context);
+    EXPECT_EQ(plotterFile(), crlf("IN;SP1;\n"
+                                  "RO90PS4IW0,0,8120,10160\n"
+                                  "PU  2000  3160;\n"
+                                  "PD  -120     0;\n"
+                                  "PU    94   194;\n"
+                                  "PD   106   206;\n"
+                                  "PU    94   206;\n"
+                                  "PD   106   194;\n"
+                                  "SP0;PU0,0;IN;\n"));
+
+    context.parameters.plotterModel = "LASER3";
+    startDevice(context);
+    drawLine(context, 1, 2, 30000, -4000);
+    finishDevice(context);
+    EXPECT_EQ(plotterFile(), crlf(esc +
+                                  "%0B\n"
+                                  "IN;SP1;\n"
+                                  "PU     1     2;\n"
+                                  "PD 30000 -4000;\n"
+                                  "SP0;PU0,0;IN;\n" +
+                                  esc + "%0A\n" + esc + "E\n"));
+    EXPECT_FALSE(context.devices.plotterChannel.isOpen());
+}
+
+TEST_F(DeviceTest, NumbersWiderThanTheirColumnsAreWrittenInFull) {
+    useDevice(OutputDevice::Plotter, 100.0);
+    startDevice(context);
+    penUp(context, -32768, 123456);
+    finishDevice(context);
+    EXPECT_NE(plotterFile().find("PU-32768123456;\r\n"), std::string::npos);
+}
+
+TEST_F(DeviceTest, PortsAreFilesCreatedOnlyWhenADiagramUsesThem) {
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    EXPECT_EQ(context.devices.printerChannelPort, "LPT1");
+
+    // A file already there is replaced, whatever the case of its name.
+    writeWholeFile(folder / "com1.plt", "old plot");
+    useDevice(OutputDevice::Plotter, 100.0);
+    context.parameters.plotterPort = "COM1";
+    startDevice(context);
+    finishDevice(context);
+    EXPECT_FALSE(std::filesystem::exists(folder / "COM1.PLT"));
+    EXPECT_EQ(readWholeFile(folder / "com1.plt").substr(0, 7), "IN;SP1;");
+
+    useDevice(OutputDevice::Printer, 100.0);
+    context.parameters.printerPort = "LPT2";
+    startDevice(context);
+    EXPECT_EQ(context.devices.printerChannelPort, "LPT2");
+    finishDevice(context);
+    EXPECT_TRUE(std::filesystem::exists(folder / "LPT2.PRN"));
+    EXPECT_FALSE(context.devices.printerChannel.isOpen());
+
+    EXPECT_EQ(portFileName("COM2", OutputDevice::Plotter), "COM2.PLT");
+    EXPECT_EQ(portFileName("LPT1", OutputDevice::Printer), "LPT1.PRN");
+}
+
+TEST_F(DeviceTest, APortThatIsNoneOfTheFourIsRefusedWithoutCreatingAFile) {
+    useDevice(OutputDevice::Plotter, 100.0);
+    for (std::string port : {"../X", "PRN", "lpt1", ""}) {
+        context.parameters.plotterPort = port;
+        try {
+            startDevice(context);
+            ADD_FAILURE() << port;
+        } catch (const ProgramExit& end) {
+            EXPECT_EQ(end.exitCode, 2);
+            EXPECT_TRUE(end.toStandardError);
+            EXPECT_NE(end.message.find("is not LPT1, LPT2, COM1 or COM2"), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST_F(DeviceTest, ToDevicePointRoundsEachCoordinateOnItsOwn) {
+    const double pi = std::acos(-1.0);
+    useDevice(OutputDevice::Plotter, 100.0);
+    startDevice(context);
+    setRadii();
+    // The centre, the primitive circle at north, east, south and west.
+    EXPECT_EQ(toDevicePoint(context, 0.0, 0.0), point(4000, 5160));
+    EXPECT_EQ(toDevicePoint(context, 0.0, pi / 2), point(4000, 7160));
+    EXPECT_EQ(toDevicePoint(context, pi / 2, pi / 2), point(6000, 5160));
+    EXPECT_EQ(toDevicePoint(context, pi, pi / 2), point(4000, 3160));
+    EXPECT_EQ(toDevicePoint(context, 3 * pi / 2, pi / 2), point(2000, 5160));
+
+    // Screen: y grows downwards, so north is above the centre. The offsets
+    // 224.5 x sin and cos of 45 degrees are 158.7, rounded to 159 before
+    // they are added.
+    useDevice(OutputDevice::Screen, 100.0);
+    startDevice(context);
+    setRadii();
+    EXPECT_EQ(toDevicePoint(context, 0.0, pi / 2), point(318, 15));
+    EXPECT_EQ(toDevicePoint(context, pi / 4, pi / 2), point(477, 80));
+    screen.close();
+}
+
+TEST_F(DeviceTest, DeviceUnitsRoundHalfToEvenAndStopAtTheSixteenBitRange) {
+    EXPECT_EQ(toDeviceUnits(224.5), 224);
+    EXPECT_EQ(toDeviceUnits(225.5), 226);
+    EXPECT_EQ(toDeviceUnits(-0.5), 0);
+    EXPECT_EQ(toDeviceUnits(-1.5), -2);
+    EXPECT_EQ(toDeviceUnits(1e9), 32767);
+    EXPECT_EQ(toDeviceUnits(-1e9), -32768);
+    EXPECT_EQ(toDeviceUnits(std::nan("")), 0);
+}
+
+TEST_F(DeviceTest, PrinterPrimitivesSetDotsOnThePage) {
+    useDevice(OutputDevice::Printer, 100.0);
+    startDevice(context);
+    drawPoint(context, 5, 9, 15);
+    drawLine(context, 10, 20, 12, 20);
+    EXPECT_EQ(context.devices.page.columns[4][1], 2);
+    for (int x = 10; x <= 12; ++x)
+        EXPECT_EQ(context.devices.page.columns[x - 1][2], 1 << 4);
+    drawPoint(context, 300, 9, 15);
+    EXPECT_TRUE(context.devices.dotOutsidePage);
+    finishDevice(context);
+}
+
+TEST_F(DeviceTest, ScreenPrimitivesDrawOnTheRasterAndTheFinishWaitsForAKey) {
+    useDevice(OutputDevice::Screen, 100.0);
+    startDevice(context);
+    drawLine(context, 100, 50, 110, 50);
+    drawPoint(context, 200, 60, 15);
+    drawPoint(context, 201, 60, 4);
+    EXPECT_EQ(screen.pixel(100, 50), 15);
+    EXPECT_EQ(screen.pixel(110, 50), 15);
+    EXPECT_EQ(screen.pixel(111, 50), 0);
+    EXPECT_EQ(screen.pixel(200, 60), 15);
+    EXPECT_EQ(screen.pixel(201, 60), 4);
+    console.writeAt(1, 12, "please wait");
+    // An extended key: both of its codes belong to the one key press.
+    console.typeKey(0);
+    console.typeKey(72);
+    finishDevice(context);
+    EXPECT_TRUE(console.scriptEmpty());
+    EXPECT_FALSE(screen.isOpen());
+    EXPECT_EQ(console.row(12), std::string(80, ' '));
+    // The picture stays readable after graphics mode is left.
+    EXPECT_EQ(screen.pixel(200, 60), 15);
+}
+
+TEST_F(DeviceTest, AScreenThatCannotOpenEndsWithExitCodeOne) {
+    useDevice(OutputDevice::Screen, 100.0);
+    context.devices.graphicsScreen = nullptr;
+    try {
+        startDevice(context);
+        FAIL();
+    } catch (const ProgramExit& end) {
+        EXPECT_EQ(end.exitCode, 1);
+        EXPECT_FALSE(end.toStandardError);
+        EXPECT_EQ(end.message, "Graphics init error: no graphics screen\n");
+    }
+}
+
+TEST_F(DeviceTest, APlotWrittenThroughTheLayerIsReadByHp2xx) {
+    ASSERT_EQ(std::system("command -v hp2xx > /dev/null"), 0)
+        << "hp2xx is missing; tools/setup.sh installs it";
+    const double pi = std::acos(-1.0);
+    useDevice(OutputDevice::Plotter, 100.0);
+    startDevice(context);
+    setRadii();
+    auto [x0, y0] = toDevicePoint(context, 0.0, pi / 2);
+    penUp(context, x0, y0);
+    for (int i = 1; i <= 360; ++i) {
+        auto [x, y] = toDevicePoint(context, std::fmod(i * pi / 180, 2 * pi), pi / 2);
+        penDown(context, x, y);
+    }
+    for (int i = 0; i < 12; ++i) {
+        auto [x, y] = toDevicePoint(context, i * pi / 6, pi / 4);
+        drawPoint(context, x, y, 15);
+    }
+    finishDevice(context);
+    auto convert = [&](const std::string& mode, const std::string& picture) {
+        std::string command = "hp2xx -q -m " + mode + " -f " + (folder / picture).string() + " " +
+                              (folder / "COM2.PLT").string() + " > hp2xx.log 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << readWholeFile(folder / "hp2xx.log");
+        return readWholeFile(folder / picture);
+    };
+    EXPECT_EQ(convert("png", "plot.png").substr(1, 3), "PNG");
+
+    // The bitmap form shows what was drawn: the circle, as wide as high.
+    std::string bitmap = convert("pbm", "plot.pbm");
+    int width = 0, height = 0, headerLength = 0;
+    ASSERT_EQ(std::sscanf(bitmap.c_str(), "P4 %d %d%n", &width, &height, &headerLength), 2);
+    const int rowBytes = (width + 7) / 8;
+    ASSERT_EQ(bitmap.size(), headerLength + 1u + static_cast<std::size_t>(rowBytes) * height);
+    const char* rows = bitmap.data() + headerLength + 1;
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (static_cast<unsigned char>(rows[y * rowBytes + x / 8]) & (0x80 >> (x % 8))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "nothing drawn";
+    EXPECT_GT(right - left, 20);
+    EXPECT_NEAR(static_cast<double>(right - left) / (bottom - top), 1.0, 0.02);
+}
+
+} // namespace

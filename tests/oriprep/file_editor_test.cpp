@@ -1,0 +1,189 @@
+#include "apps/oriprep/file_editor.h"
+#include "entry_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// An editor row: NUMBER and the first angle a numbered line carries.
+std::string formatLikeEditor(int number, int firstAngle) {
+    std::string n = std::to_string(number);
+    std::string a = std::to_string(firstAngle) + ".0";
+    return std::string(4 - n.size(), ' ') + n + std::string(8, ' ') +
+           std::string(5 - a.size(), ' ') + a;
+}
+
+bool scratchLeft(const TemporaryFolder& folder) {
+    return std::filesystem::exists(folder / "ORIPREPQ");
+}
+
+std::string trimmed(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+TEST(EditFile, HeadingAndRowsOfAPage) {
+    OpenDataFile<> file("Lower", "  12.0  34.0 L *\n  90.0   5.5 E G\n");
+    file.screen.typeKeys("9\r");
+    EXPECT_THROW(editFile(file.context, file.menu), ScriptExhausted);
+    EXPECT_EQ(trimmed(file.screen.row(1)), std::string(29, ' ') + "*** EDIT THE FILE ***");
+    EXPECT_EQ(trimmed(file.screen.row(2)),
+              std::string(24, ' ') + "Strike or   Dip or  Direction  Special");
+    EXPECT_EQ(trimmed(file.screen.row(3)),
+              std::string(14, ' ') + "  Number   Azimuth    Plunge    of Dip    Symbol");
+    EXPECT_EQ(trimmed(file.screen.row(4)),
+              std::string(14, ' ') + "   1         12.0      34.0       L         *");
+    EXPECT_EQ(trimmed(file.screen.row(5)),
+              std::string(14, ' ') + "   2         90.0       5.5       E         G");
+    // 9 is not on the page: the prompt stays and asks again.
+    EXPECT_EQ(trimmed(file.screen.row(25)),
+              std::string(13, ' ') + "Indicate the NUMBER to be edited (for none type 0)  ____");
+    EXPECT_FALSE(scratchLeft(file.folder));
+}
+
+TEST(EditFile, HeaderOnlyFileIsRewrittenWithoutAPrompt) {
+    OpenDataFile<> file;
+    std::string before = file.contents();
+    editFile(file.context, file.menu);
+    EXPECT_EQ(file.contents(), before);
+    EXPECT_EQ(file.context.dataCount, 0);
+    EXPECT_EQ(file.screen.row(25), std::string(80, ' '));
+    EXPECT_FALSE(scratchLeft(file.folder));
+    // The file is open at its end again.
+    file.context.dataFile.write("x");
+    EXPECT_EQ(file.contents(), before + "x");
+}
+
+TEST(EditFile, ExactlyTwentyDataEndWithAnEmptyHeading) {
+    OpenDataFile<> file("Lower", numberedLines(20));
+    file.screen.typeKeys("0\r");
+    editFile(file.context, file.menu);
+    EXPECT_EQ(file.data(), crlf(numberedLines(20)));
+    EXPECT_EQ(file.context.dataCount, 20);
+    EXPECT_EQ(file.screen.text(30, 1, 21), "*** EDIT THE FILE ***");
+    for (int row = 4; row <= 25; ++row)
+        EXPECT_EQ(file.screen.row(row), std::string(80, ' ')) << row;
+}
+
+TEST(EditFile, RemovingDatumThreeOfTwentyFiveRenumbersAcrossPages) {
+    OpenDataFile<> file("Lower", numberedLines(25));
+    file.screen.typeKeys("3\rr");
+    EXPECT_THROW(editFile(file.context, file.menu), ScriptExhausted);
+    EXPECT_EQ(file.screen.text(15, 4, 17), formatLikeEditor(1, 1));
+    EXPECT_EQ(file.screen.text(15, 6, 17), formatLikeEditor(3, 4));
+    EXPECT_EQ(file.screen.text(15, 22, 17), formatLikeEditor(19, 20));
+    EXPECT_EQ(file.screen.row(23), std::string(80, ' '));
+    EXPECT_EQ(file.context.dataCount, 19);
+
+    // Interrupted there, the data file is as it was.
+    EXPECT_EQ(file.data(), crlf(numberedLines(25)));
+    EXPECT_FALSE(scratchLeft(file.folder));
+}
+
+TEST(EditFile, SecondPageNumbersOnAfterARemoval) {
+    OpenDataFile<> file("Lower", numberedLines(25));
+    file.screen.typeKeys("3\rr0\r");
+    EXPECT_THROW(editFile(file.context, file.menu), ScriptExhausted);
+    for (int k = 20; k <= 24; ++k)
+        EXPECT_EQ(file.screen.text(15, k - 16, 17), formatLikeEditor(k, k + 1)) << k;
+    EXPECT_EQ(file.screen.row(9), std::string(80, ' '));
+
+    OpenDataFile<> done("Lower", numberedLines(25));
+    done.screen.typeKeys("3\rr0\r0\r");
+    editFile(done.context, done.menu);
+    EXPECT_EQ(done.data(), crlf(numberedLines(2) + numberedLines(22, 4)));
+    EXPECT_EQ(done.context.dataCount, 24);
+    EXPECT_FALSE(scratchLeft(done.folder));
+}
+
+TEST(EditFile, ModifyIntoAStrikePlaneRefusesALetterAlongTheStrike) {
+    OpenDataFile<> file("Lower", "  10.0  20.0 L N\n  11.0  21.0 L N\n");
+    file.screen.typeKeys("1\rxm"
+                         "400\r90\r"
+                         "-5\r95\r30\r"
+                         "e"
+                         "w"
+                         "s"
+                         "*"
+                         "n"
+                         "0\r");
+    editFile(file.context, file.menu);
+    EXPECT_EQ(file.data(), crlf("  90.0  30.0 S N\n  11.0  21.0 L N\n"));
+}
+
+TEST(EditFile, SymbolsTurnOrdinaryAndSpecial) {
+    OpenDataFile<> file("Both ", "  10.0  20.0 L *\n  11.0  21.0 P N\n  12.0  22.0 L N\n");
+    file.screen.typeKeys("1\rm10\r20\rln"
+                         "2\rm11\r-21\rp"
+                         "dg"
+                         "3\rm12\r22\rl"
+                         "gx"
+                         "0\r");
+    editFile(file.context, file.menu);
+    EXPECT_EQ(file.data(), crlf("  10.0  20.0 L N\n  11.0 -21.0 P G\n  12.0  22.0 L X\n"));
+}
+
+TEST(EditFile, TwoDecimalDataComeBackWithOne) {
+    OpenDataFile<> file("Lower", "  12.34  45.67 L N\n 359.96   0.04 P G\n");
+    file.screen.typeKeys("0\r");
+    editFile(file.context, file.menu);
+    EXPECT_EQ(file.data(), crlf("  12.3  45.7 L N\n 360.0   0.0 P G\n"));
+}
+
+TEST(EditFile, RemovingTheLastDatumOfAPage) {
+    OpenDataFile<> file("Lower", numberedLines(3));
+    file.screen.typeKeys("3\rr3\r0\r");
+    editFile(file.context, file.menu);
+    EXPECT_EQ(file.data(), crlf(numberedLines(2)));
+    EXPECT_EQ(file.context.dataCount, 2);
+}
+
+TEST(EditFile, AFailureWhileReadingLeavesTheDataFileWhole) {
+    OpenDataFile<> file("Lower", numberedLines(22) + "  bad  10.0 L N\n");
+    std::string before = file.contents();
+    file.screen.typeKeys("1\rr0\r");
+    try {
+        editFile(file.context, file.menu);
+        FAIL() << "the damaged line must stop the program";
+    } catch (const ProgramExit& end) {
+        EXPECT_EQ(end.exitCode, 2);
+        EXPECT_NE(end.message.find("TEST.ORX, line 24"), std::string::npos) << end.message;
+    }
+    EXPECT_EQ(file.contents(), before);
+    EXPECT_FALSE(scratchLeft(file.folder));
+}
+
+TEST(EditFile, AnInterruptionLeavesTheDataFileAsItWas) {
+    OpenDataFile<InterruptedScreen> file("Lower", numberedLines(25));
+    std::string before = file.contents();
+    file.screen.typeKeys("1\rr0\r2\rm");
+    EXPECT_THROW(editFile(file.context, file.menu), ProgramExit);
+    EXPECT_EQ(file.contents(), before);
+    EXPECT_FALSE(scratchLeft(file.folder));
+}
+
+TEST(EditFile, KeepsTheSeparatorOfEachLine) {
+    OpenDataFile<> file("Lower", "  10.0  20.0\tL\tN\n  11.0  21.0 L N\n");
+    file.screen.typeKeys("0\r");
+    editFile(file.context, file.menu);
+    EXPECT_EQ(file.data(), crlf("  10.0  20.0\tL\tN\n  11.0  21.0 L N\n"));
+}
+
+TEST(EditPage, WideNumbersOfALargeFile) {
+    OpenDataFile<> file;
+    file.context.dataCount = 12345;
+    file.menu.firstNumberOnPage = 12341;
+    EntryPage page;
+    file.screen.typeKeys("12343\r");
+    EXPECT_THROW(editPage(file.context, file.menu, page), ScriptExhausted);
+    EXPECT_EQ(trimmed(file.screen.row(25)),
+              std::string(10, ' ') +
+                  "The NUMBER selected = 12343  to Modify type M to Remove type R");
+    EXPECT_TRUE(file.screen.bright(55, 25));
+    EXPECT_TRUE(file.screen.bright(72, 25));
+    EXPECT_EQ(file.screen.cursorColumn(), 74);
+}
+
+} // namespace

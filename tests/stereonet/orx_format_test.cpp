@@ -1,0 +1,334 @@
+#include "platform/process.h"
+#include "platform/screen_buffer.h"
+#include "stereonet/formats/orx_format.h"
+#include "support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ReadDatum {
+    double firstAngle;
+    double secondAngle;
+    char directionLetter;
+    char separator;
+    char symbolLetter;
+
+    bool operator==(const ReadDatum&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadDatum& d) {
+    return out << '{' << d.firstAngle << ", " << d.secondAngle << ", '" << d.directionLetter
+               << "', '" << d.separator << "', '" << d.symbolLetter << "'}";
+}
+
+struct WholeFile {
+    HeaderLine header;
+    std::vector<ReadDatum> data;
+};
+
+// Reads a whole file the way every program does: the header line, then data
+// lines until atEndOfData.
+WholeFile readWholeDataFile(const std::string& path, int maxHeader = 80) {
+    InputFile file(path);
+    WholeFile whole;
+    whole.header = readHeaderLine(file, maxHeader);
+    while (!atEndOfData(file)) {
+        DataLineRead read = readDataLine(file);
+        whole.data.push_back({read.line.firstAngle, read.line.secondAngle,
+                              read.line.directionLetter, read.separator, read.line.symbolLetter});
+    }
+    return whole;
+}
+
+WholeFile readContent(const std::string& content, int maxHeader = 80) {
+    writeWholeFile("DEMO.ORX", content);
+    return readWholeDataFile("DEMO.ORX", maxHeader);
+}
+
+// The end a failing read comes to.
+ProgramExit failureOf(const std::string& content) {
+    writeWholeFile("DEMO.ORX", content);
+    try {
+        readWholeDataFile("DEMO.ORX");
+    } catch (const ProgramExit& end) {
+        return end;
+    }
+    ADD_FAILURE() << "no failure for " << content;
+    return {};
+}
+
+} // namespace
+
+TEST(OrxFormatWriting, WritesTheSixColumnLinesByteForByte) {
+    TemporaryFolder folder;
+    {
+        OutputFile out;
+        out.create("OUT.ORX");
+        writeHeaderLine(out, {"Both ", " * ", "Poles and lines of both hemispheres"});
+        writeDataLine(out, {0.0, 0.0, 'L', 'N'}, 6, 1, ' ');
+        writeDataLine(out, {360.0, -90.0, 'P', 'G'}, 6, 1, ' ');
+        // 12.35 is held as a binary number just below the half, so it rounds down.
+        writeDataLine(out, {12.34, 12.35, 'n', '*'}, 6, 1, ' ');
+        // An exact half goes to the even neighbour.
+        writeDataLine(out, {12.25, -0.5, 'w', 'n'}, 6, 1, ' ');
+        // Too wide for six columns: written in full.
+        writeDataLine(out, {12345.6, 90.0, 'L', 'Z'}, 6, 1, ' ');
+        out.close();
+    }
+    EXPECT_EQ(readWholeFile("OUT.ORX"), readWholeFile(testData("fmt_written_6_1.ORX")));
+}
+
+TEST(OrxFormatWriting, WritesTheRotatedLinesWithTheSeparatorRead) {
+    TemporaryFolder folder;
+    {
+        OutputFile out;
+        out.create("OUT.ORX");
+        writeHeaderLine(out, {"Lower", " * ", "Rotated about 045/30"});
+        writeDataLine(out, {0.0, 0.0, 'L', 'N'}, 7, 2, '\t');
+        writeDataLine(out, {360.0, -90.0, 'P', 'G'}, 7, 2, '\t');
+        writeDataLine(out, {12.344, 12.35, 'N', '*'}, 7, 2, '\t');
+        out.close();
+    }
+    EXPECT_EQ(readWholeFile("OUT.ORX"), readWholeFile(testData("fmt_written_7_2.ORX")));
+}
+
+TEST(OrxFormatWriting, LineTextsMatchTheWrittenLines) {
+    EXPECT_EQ(headerLineText({"Upper", "ABC", "x"}), "UpperABCx\r\n");
+    EXPECT_EQ(dataLineText({45.0, 30.0, 'E', 'N'}, 6, 1, ' '), "  45.0  30.0 E N\r\n");
+}
+
+TEST(OrxFormatWriting, ASecondAngleFillingItsColumnsStaysApartAndReadsBack) {
+    TemporaryFolder folder;
+    EXPECT_EQ(dataLineText({720.0, -400.0, 'L', 'N'}, 6, 1, ' '), " 720.0 -400.0 L N\r\n");
+    EXPECT_EQ(dataLineText({-100.0, 12345.0, 'P', 'G'}, 6, 1, ' '), "-100.0 12345.0 P G\r\n");
+    EXPECT_EQ(dataLineText({1.0, -1000.0, 'L', 'N'}, 7, 2, ' '), "   1.00 -1000.00 L N\r\n");
+    writeWholeFile("WIDE.ORX",
+                   "Lower * x\r\n" + dataLineText({720.0, -400.0, 'L', 'N'}, 6, 1, ' '));
+    InputFile in("WIDE.ORX");
+    readHeaderLine(in, 80);
+    DataLineRead read = readDataLine(in);
+    EXPECT_EQ(read.line.firstAngle, 720.0);
+    EXPECT_EQ(read.line.secondAngle, -400.0);
+    EXPECT_EQ(read.line.directionLetter, 'L');
+    EXPECT_EQ(read.line.symbolLetter, 'N');
+}
+
+TEST(OrxFormatRoundTrip, GoldenFilesReadBackAsWritten) {
+    WholeFile six = readWholeDataFile(testData("fmt_written_6_1.ORX").string());
+    EXPECT_EQ(six.header.hemisphere, "Both ");
+    EXPECT_EQ(six.header.headerMark, " * ");
+    EXPECT_EQ(six.header.header, "Poles and lines of both hemispheres");
+    std::vector<ReadDatum> expected = {{0.0, 0.0, 'L', ' ', 'N'},
+                                       {360.0, -90.0, 'P', ' ', 'G'},
+                                       {12.3, 12.3, 'N', ' ', '*'},
+                                       {12.2, -0.5, 'W', ' ', 'N'},
+                                       {12345.6, 90.0, 'L', ' ', 'Z'}};
+    EXPECT_EQ(six.data, expected);
+
+    WholeFile seven = readWholeDataFile(testData("fmt_written_7_2.ORX").string());
+    expected = {
+        {0.0, 0.0, 'L', '\t', 'N'}, {360.0, -90.0, 'P', '\t', 'G'}, {12.34, 12.35, 'N', '\t', '*'}};
+    EXPECT_EQ(seven.data, expected);
+}
+
+TEST(OrxFormatRoundTrip, RewritingAFileKeepsEveryByte) {
+    TemporaryFolder folder;
+    for (const char* name : {"fmt_written_6_1.ORX", "fmt_written_7_2.ORX"}) {
+        bool rotated = std::string(name).find("7_2") != std::string::npos;
+        InputFile in(testData(name).string());
+        OutputFile out;
+        out.create("COPY.ORX");
+        writeHeaderLine(out, readHeaderLine(in, 80));
+        while (!atEndOfData(in)) {
+            DataLineRead read = readDataLine(in);
+            writeDataLine(out, read.line, rotated ? 7 : 6, rotated ? 2 : 1, read.separator);
+        }
+        out.close();
+        EXPECT_EQ(readWholeFile("COPY.ORX"), readWholeFile(testData(name))) << name;
+    }
+}
+
+TEST(OrxFormatHeader, ReadsTheThreeFieldsUpToTheLineEnd) {
+    TemporaryFolder folder;
+    const std::string header72(72, 'h');
+    const std::string header90(90, 'k');
+    struct Case {
+        const char* name;
+        std::string content;
+        int maxHeader;
+        std::string hemisphere, headerMark, header;
+    } cases[] = {
+        {"both with its blank", "Both  * Fold hinge\r\n", 80, "Both ", " * ", "Fold hinge"},
+        {"80-character line read whole", "Lower * " + header72 + "\r\n", 80, "Lower", " * ",
+         header72},
+        {"long line cut at 80", "Upper * " + header90 + "\r\n", 80, "Upper", " * ",
+         header90.substr(0, 80)},
+        {"long line cut at 72", "Upper * " + header90 + "\r\n", 72, "Upper", " * ",
+         header90.substr(0, 72)},
+        {"short word stops at the line end", "Both\r\n", 80, "Both", "", ""},
+        {"word only, LF", "Lower\n", 80, "Lower", "", ""},
+        {"no line end", "Lower * x", 80, "Lower", " * ", "x"},
+        {"mark kept as read", "UpperABCtitle\r\n", 80, "Upper", "ABC", "title"},
+        {"empty file", "", 80, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        WholeFile read = readContent(c.content, c.maxHeader);
+        EXPECT_EQ(read.header.hemisphere, c.hemisphere) << c.name;
+        EXPECT_EQ(read.header.headerMark, c.headerMark) << c.name;
+        EXPECT_EQ(read.header.header, c.header) << c.name;
+        EXPECT_TRUE(read.data.empty()) << c.name;
+    }
+}
+
+TEST(OrxFormatReading, ReadsEveryLineFormAsATable) {
+    TemporaryFolder folder;
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<ReadDatum> data;
+    } cases[] = {
+        {"written form",
+         "Lower * t\r\n  45.0  30.0 E N\r\n 120.5   5.0 L *\r\n",
+         {{45.0, 30.0, 'E', ' ', 'N'}, {120.5, 5.0, 'L', ' ', '*'}}},
+        {"free format with tabs and exponents",
+         "Lower * t\r\n10 20 L N\r\n\t+5.5e1 \t -1.5E+0 P G\r\n.5 5. S D\r\n",
+         {{10.0, 20.0, 'L', ' ', 'N'}, {55.0, -1.5, 'P', ' ', 'G'}, {0.5, 5.0, 'S', ' ', 'D'}}},
+        {"numbers on lines of their own",
+         "Lower * t\r\n 10.0\r\n 20.0 L N\r\n",
+         {{10.0, 20.0, 'L', ' ', 'N'}}},
+        {"blank lines between data",
+         "Lower * t\r\n 10.0 20.0 L N\r\n\r\n   \r\n\t\r\n 30.0 40.0 W N\r\n",
+         {{10.0, 20.0, 'L', ' ', 'N'}, {30.0, 40.0, 'W', ' ', 'N'}}},
+        {"two blanks before the letter shift the letters",
+         "Lower * t\r\n  10.0  20.0  L N\r\n",
+         {{10.0, 20.0, ' ', 'L', ' '}}},
+        {"another separator",
+         "Lower * t\r\n 10.0 20.0\tL\tN\r\n 1.0 2.0\tP;G\r\n",
+         {{10.0, 20.0, 'L', '\t', 'N'}, {1.0, 2.0, 'P', ';', 'G'}}},
+        {"rest of the line ignored",
+         "Lower * t\r\n 10.0 20.0 L N station 4\r\n 1 2 P G\r\n",
+         {{10.0, 20.0, 'L', ' ', 'N'}, {1.0, 2.0, 'P', ' ', 'G'}}},
+        {"N as direction and as symbol",
+         "Lower * t\r\n 90.0 45.0 N N\r\n",
+         {{90.0, 45.0, 'N', ' ', 'N'}}},
+        {"lower-case letters taken as capitals",
+         "Lower * t\r\n 10.0 20.0 l n\r\n 1 2 e g\r\n",
+         {{10.0, 20.0, 'L', ' ', 'N'}, {1.0, 2.0, 'E', ' ', 'G'}}},
+        {"character 26 after the last line",
+         "Lower * t\r\n 10.0 20.0 L N\r\n\x1a 99.0 99.0 L N\r\n",
+         {{10.0, 20.0, 'L', ' ', 'N'}}},
+        {"character 26 right after the letter",
+         "Lower * t\r\n 10.0 20.0 L N\x1agarbage",
+         {{10.0, 20.0, 'L', ' ', 'N'}}},
+        {"character 26 after blank lines",
+         "Lower * t\r\n 10.0 20.0 L N\r\n\r\n  \x1a",
+         {{10.0, 20.0, 'L', ' ', 'N'}}},
+        {"character 26 right after the header", "Lower * t\x1a 10.0 20.0 L N\r\n", {}},
+        {"LF line ends",
+         "Lower * t\n 10.0 20.0 L N\n 30.0 40.0 P G\n",
+         {{10.0, 20.0, 'L', ' ', 'N'}, {30.0, 40.0, 'P', ' ', 'G'}}},
+        {"no line end after the last line",
+         "Lower * t\r\n 10.0 20.0 L N\r\n 30.0 40.0 P G",
+         {{10.0, 20.0, 'L', ' ', 'N'}, {30.0, 40.0, 'P', ' ', 'G'}}},
+        {"trailing blank lines and white space",
+         "Lower * t\r\n 10.0 20.0 L N\r\n\r\n  \r\n\t\r\n \n",
+         {{10.0, 20.0, 'L', ' ', 'N'}}},
+        {"header only", "Lower * just a header\r\n", {}},
+        {"header only, no line end", "Lower * just a header", {}},
+    };
+    for (const auto& c : cases) {
+        WholeFile read;
+        ASSERT_NO_THROW(read = readContent(c.content)) << c.name;
+        EXPECT_EQ(read.data, c.data) << c.name;
+    }
+}
+
+TEST(OrxFormatReading, BadDataEndTheProgramNamingFileAndLine) {
+    TemporaryFolder folder;
+    setProgramName("ORIVEX");
+    std::string twelveLines = "Lower * t\r\n";
+    for (int line = 2; line < 12; ++line)
+        twelveLines += "  10.0  20.0 L N\r\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string message;
+    } cases[] = {
+        {"not a number", twelveLines + "  4O.0  20.0 L N\r\n",
+         "ORIVEX: reading DEMO.ORX, line 12: \"4O.0\" is not a number\n"},
+        {"letter against the number", "Lower * t\r\n 10.0 20.0L N\r\n",
+         "ORIVEX: reading DEMO.ORX, line 2: \"20.0L\" is not a number\n"},
+        {"token after blank lines", "Lower * t\r\n\r\n\r\n x 20.0 L N\r\n",
+         "ORIVEX: reading DEMO.ORX, line 4: \"x\" is not a number\n"},
+        {"letters missing", "Lower * t\r\n 10.0 20.0 L N\r\n 10.0 20.0\r\n 1 2 L N\r\n",
+         "ORIVEX: reading DEMO.ORX, line 3: the line ends before its direction and symbol "
+         "letters\n"},
+        {"symbol letter missing", "Lower * t\r\n 10.0 20.0 L\r\n",
+         "ORIVEX: reading DEMO.ORX, line 2: the line ends before its direction and symbol "
+         "letters\n"},
+        {"cut short at the physical end", "Lower * t\r\n 10.0 20.0 L ",
+         "ORIVEX: reading DEMO.ORX, line 2: the line ends before its direction and symbol "
+         "letters\n"},
+        {"second angle missing", "Lower * t\r\n 10.0\r\n",
+         "ORIVEX: reading DEMO.ORX, line 2: the data end before the second angle\n"},
+        {"control characters not echoed", "Lower * t\r\n 1\x1b[2J 2 L N\r\n",
+         "ORIVEX: reading DEMO.ORX, line 2: \"1?[2J\" is not a number\n"},
+        {"runaway token cut short", "Lower * t\r\n" + std::string(5000, '7') + "x 2 L N\r\n",
+         "ORIVEX: reading DEMO.ORX, line 2: \"" + std::string(40, '7') + "...\" is not a number\n"},
+    };
+    for (const auto& c : cases) {
+        ProgramExit end = failureOf(c.content);
+        EXPECT_EQ(end.exitCode, 2) << c.name;
+        EXPECT_TRUE(end.toStandardError) << c.name;
+        EXPECT_EQ(end.message, c.message) << c.name;
+    }
+}
+
+TEST(OrxFormatReading, FailureLinesCarryTheReadingProgramsName) {
+    TemporaryFolder folder;
+    setProgramName("ORIPREP");
+    ProgramExit end = failureOf("Lower * t\r\n 1,5 20.0 L N\r\n");
+    setProgramName("ORIVEX");
+    EXPECT_EQ(end.message, "ORIPREP: reading DEMO.ORX, line 2: \"1,5\" is not a number\n");
+}
+
+TEST(OrxFormatHemisphereCheck, AcceptsTheThreeWordsOnly) {
+    for (const char* word : {"Upper", "Lower", "Both "}) {
+        ScreenBuffer screen;
+        EXPECT_NO_THROW(checkDataFileHemisphere(screen, {word, " * ", "x"})) << word;
+        EXPECT_EQ(screen.dump().find_first_not_of(" \n"), std::string::npos) << word;
+    }
+}
+
+TEST(OrxFormatHemisphereCheck, AnyOtherWordEndsTheProgramWithTheMessage) {
+    const std::vector<std::string> message = {
+        "",
+        "",
+        "**ERROR**  Input data file and this version of ORIVEX are inconsistent.",
+        "",
+        "      Check that the version of the program ORIPREP used to prepare",
+        "         the data file and this version of ORIVEX are the same!",
+    };
+    for (const char* word : {"Both*", "Both", "lower", "UPPER", "", "Bothx"}) {
+        ScreenBuffer screen;
+        try {
+            checkDataFileHemisphere(screen, {word, " * ", "x"});
+            ADD_FAILURE() << "accepted " << word;
+        } catch (const ProgramExit& end) {
+            EXPECT_EQ(end.exitCode, 0) << word;
+            EXPECT_FALSE(end.toStandardError) << word;
+            std::string report;
+            for (const auto& line : message)
+                report += line + "\n";
+            EXPECT_EQ(end.message, report) << word;
+        }
+        for (int row = 1; row <= 6; ++row)
+            EXPECT_EQ(screen.row(row),
+                      message[row - 1] + std::string(80 - message[row - 1].size(), ' '))
+                << word << " row " << row;
+    }
+}

@@ -1,0 +1,130 @@
+#include "ui/field_input.h"
+
+namespace {
+
+bool isDigit(int key) {
+    return key >= '0' && key <= '9';
+}
+
+bool oneOf(int key, std::string_view letters) {
+    return key > 0 && key < 256 && letters.find(static_cast<char>(key)) != std::string_view::npos;
+}
+
+bool keyAccepted(FieldKind kind, int key, bool first) {
+    switch (kind) {
+    case fieldFileName:
+        return key == keyEnter || (key >= '!' && key <= 'z');
+    case fieldHemisphere:
+        return oneOf(key, "BLUblu");
+    case fieldOutputDevice:
+        return oneOf(key, "PRSprs");
+    case fieldFigure:
+        return oneOf(key, "CGScgs");
+    case fieldUnsignedReal:
+        return key == keyEnter || key == '.' || isDigit(key);
+    case fieldSignedReal:
+        return key == keyEnter || key == '.' || isDigit(key) || (first && key == '-');
+    case fieldUnsignedInteger:
+    case fieldOptionalInteger:
+        return key == keyEnter || isDigit(key);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int readOrdinaryKey(Console& console) {
+    for (;;) {
+        int key = console.readKey();
+        if (key != 0)
+            return key;
+        console.readKey(); // the scan code of an extended key
+    }
+}
+
+char toUpperAscii(int key) {
+    if (key >= 'a' && key <= 'z')
+        return static_cast<char>(key - 'a' + 'A');
+    return static_cast<char>(key);
+}
+
+std::string upperCaseText(std::string_view text) {
+    std::string upper;
+    for (char c : text)
+        upper += toUpperAscii(static_cast<unsigned char>(c));
+    return upper;
+}
+
+std::string tidyAnswer(std::string_view typed) {
+    std::string answer;
+    std::size_t i = 0;
+    while (i < typed.size() && typed[i] == ' ')
+        ++i;
+    for (; i < typed.size(); ++i) {
+        if (typed[i] == ' ' && !answer.empty() && answer.back() == ' ')
+            continue;
+        answer += toUpperAscii(static_cast<unsigned char>(typed[i]));
+    }
+    return answer;
+}
+
+std::string readField(Console& console, int column, int row, int width, FieldKind& kind) {
+    for (;;) {
+        console.moveTo(column, row);
+        console.write(std::string(width, '_'));
+        console.moveTo(column, row);
+        std::string typed;
+        for (;;) {
+            int key = readOrdinaryKey(console);
+            bool first = typed.empty();
+            if (!keyAccepted(kind, key, first))
+                continue;
+            if (first && key == keyEnter && kind == fieldOptionalInteger) {
+                kind = fieldLeftEmpty;
+                console.moveTo(column, row);
+                console.write(std::string(width, ' '));
+                return {};
+            }
+            if (key == keyEnter) {
+                console.moveTo(1, console.cursorRow());
+                break;
+            }
+            typed += static_cast<char>(key);
+            console.write(std::string(1, static_cast<char>(key)));
+            if (static_cast<int>(typed.size()) >= width)
+                break;
+        }
+        std::string answer = tidyAnswer(typed);
+        if (answer.empty())
+            continue;
+        console.moveTo(column, row);
+        console.write(std::string(width, ' '));
+        console.moveTo(column, row);
+        console.write(answer);
+        return answer;
+    }
+}
+
+void showKeyedText(Console& console, int column, int row, std::string_view text) {
+    if (text.size() > 80)
+        text = text.substr(0, 80);
+    console.moveTo(column, row);
+    console.write("<");
+    console.setHighIntensity(true);
+    console.write(text.substr(0, 1));
+    console.setHighIntensity(false);
+    console.write(">");
+    console.write(text.substr(1));
+}
+
+char readChoiceKey(Console& console, std::string_view choices) {
+    for (;;) {
+        int key = readOrdinaryKey(console);
+        if (key <= 0 || key > 255)
+            continue;
+        char upper = toUpperAscii(key);
+        if (choices.find(upper) != std::string_view::npos)
+            return upper;
+    }
+}
