@@ -1,0 +1,34 @@
+#include "stereonet/diagram/settings.h"
+
+namespace stereonet {
+
+std::string_view hemisphereWord(Hemisphere hemisphere) {
+    switch (hemisphere) {
+    case Hemisphere::Upper:
+        return "Upper";
+    case Hemisphere::Lower:
+        return "Lower";
+    case Hemisphere::Both:
+        break;
+    }
+    return "Both ";
+}
+
+std::optional<Hemisphere> hemisphereOfWord(std::string_view word) {
+    if (word == "Upper")
+        return Hemisphere::Upper;
+    if (word == "Lower")
+        return Hemisphere::Lower;
+    if (word == "Both ")
+        return Hemisphere::Both;
+    return std::nullopt;
+}
+
+std::vector<ContourLevel> defaultContourLevels() {
+    std::vector<ContourLevel> levels;
+    for (int i = 1; i <= maxContourLevels; ++i)
+        levels.push_back({static_cast<double>(i), std::to_string(i)});
+    return levels;
+}
+
+} // namespace stereonet

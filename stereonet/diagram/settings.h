@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stereonet {
+
+enum class Figure { Contoured, Scatter, GreatCircles };
+enum class Hemisphere { Upper, Lower, Both };
+
+// The hemisphere as the files and screens write it: "Upper", "Lower" and
+// "Both " (five characters, as in the first word of a data file).
+std::string_view hemisphereWord(Hemisphere hemisphere);
+std::optional<Hemisphere> hemisphereOfWord(std::string_view word);
+
+// A contour level: its value in multiples of the uniform density, and the
+// text the diagram's header shows for it (as the user typed it).
+struct ContourLevel {
+    double value = 0.0;
+    std::string label;
+};
+
+constexpr int maxContourLevels = 10;
+constexpr int minGridSize = 20;
+constexpr int maxGridSize = 100;
+constexpr double minDiameter = 20.0;
+constexpr double maxDiameter = 200.0;
+
+// A rotation of the data about an axis, in degrees: the axis's trend
+// (0 to 360) and plunge (-90 to 90; an axis given upwards is the same axis
+// downwards), and the angle (-360 to 360; positive turns clockwise seen
+// down the axis).
+struct Rotation {
+    double trend = 0.0;
+    double plunge = 0.0;
+    double angle = 0.0;
+};
+
+// Everything that decides one diagram, typed. The interactive form and the
+// command line each fill one of these; nothing below them sees form texts.
+struct DiagramSettings {
+    std::string title;
+    // The data file's name as the matrix file records it.
+    std::string dataFileName;
+    Figure figure = Figure::Contoured;
+    Hemisphere hemisphere = Hemisphere::Lower;
+    // Millimetres across the primitive circle.
+    double diameter = 100.0;
+    // Counting grid nodes across the diameter.
+    int gridSize = 50;
+    // Lowest first; at most maxContourLevels.
+    std::vector<ContourLevel> contourLevels;
+    // The 8-neighbour smoothing of the counts before contouring.
+    bool average = true;
+    std::optional<Rotation> rotation;
+};
+
+// 1 to 10 levels of 1 ... 10 times uniform, as the form starts.
+std::vector<ContourLevel> defaultContourLevels();
+
+} // namespace stereonet
