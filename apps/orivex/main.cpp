@@ -1,14 +1,23 @@
+#include "apps/orivex/batch.h"
+#include "apps/orivex/main_cycle.h"
 #include "platform/graphics.h"
 #include "platform/process.h"
 #include "platform/terminal_console.h"
-#include "apps/orivex/main_cycle.h"
 
-int main() {
+#include <iostream>
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        // An interruption erases the half-written files, as it does for the
+        // interactive program.
+        installInterruptHandlers();
+        return runBatch(argc, argv, std::cout, std::cerr);
+    }
     return runProgram("ORIVEX", [] {
         TerminalConsole console;
         SdlGraphicsScreen graphicsScreen;
         PlotContext context(console);
-        context.devices.graphicsScreen = &graphicsScreen;
+        context.graphicsScreen = &graphicsScreen;
         runOrivex(context);
     });
 }

@@ -1,0 +1,579 @@
+#include "apps/orivex/batch.h"
+
+#include "apps/orivex/batch_config.h"
+#include "apps/orivex/batch_pipeline.h"
+#include "apps/version.h"
+#include "platform/process.h"
+#include "stereonet/core/errors.h"
+#include "stereonet/core/numbers.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+using stereonet::Figure;
+using stereonet::Hemisphere;
+using stereonet::parseNumberToken;
+using stereonet::upperCaseText;
+
+namespace {
+
+// Bad input or usage: one line after "orivex: ", exit code 2.
+struct Refusal {
+    std::string line;
+};
+
+constexpr int badInput = 2;
+constexpr int systemFailure = 1;
+
+// The options as typed; each is checked and turned into its value after
+// parsing, so that every message names the option and what it accepts.
+struct PlotOptions {
+    std::vector<std::string> dataPaths;
+    std::string figure;
+    std::string hemisphere;
+    std::string title;
+    std::string diameter;
+    std::string grid;
+    std::string levels;
+    bool noAverage = false;
+    std::string rotate;
+    std::string matrix;
+    std::string rotated;
+    std::string plotter;
+    std::string config;
+    std::string output;
+    std::string format;
+    bool stats = false;
+};
+
+[[noreturn]] void refuse(std::string line) {
+    throw Refusal{std::move(line)};
+}
+
+std::string lowerCase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::string_view> commaSeparated(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        parts.push_back(trimmed(text.substr(0, comma)));
+        if (comma == std::string_view::npos)
+            return parts;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::optional<long> integerToken(std::string_view token) {
+    if (!token.empty() && token.front() == '+')
+        token.remove_prefix(1);
+    long value = 0;
+    auto [last, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (token.empty() || error != std::errc() || last != token.data() + token.size())
+        return std::nullopt;
+    return value;
+}
+
+Figure figureOption(const std::string& text) {
+    const std::string word = lowerCase(text);
+    if (word == "contoured")
+        return Figure::Contoured;
+    if (word == "scatter")
+        return Figure::Scatter;
+    if (word == "circles")
+        return Figure::GreatCircles;
+    refuse("--figure: must be contoured, scatter or circles");
+}
+
+Hemisphere hemisphereOption(const std::string& text) {
+    const std::string word = lowerCase(text);
+    if (word == "lower")
+        return Hemisphere::Lower;
+    if (word == "upper")
+        return Hemisphere::Upper;
+    if (word == "both")
+        return Hemisphere::Both;
+    refuse("--hemisphere: must be lower, upper or both");
+}
+
+std::string titleOption(const std::string& text) {
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || c == 127;
+    });
+    if (text.size() > maxTitleLength || control)
+        refuse("--title: must be at most " + std::to_string(maxTitleLength) +
+               " characters, none of them a control character");
+    return text;
+}
+
+double diameterOption(const std::string& text) {
+    const auto value = parseNumberToken(trimmed(text));
+    if (!value || !acceptableDiameter(*value))
+        refuse("--diameter: must be " + std::string(diameterRange) + " millimetres");
+    return *value;
+}
+
+int gridOption(const std::string& text) {
+    const auto value = integerToken(trimmed(text));
+    if (!value || !acceptableGridSize(*value))
+        refuse("--grid: must be " + std::string(gridSizeRange));
+    return static_cast<int>(*value);
+}
+
+std::vector<stereonet::ContourLevel> levelsOption(const std::string& text) {
+    const std::string accepted = "--levels: must be 1 to " +
+                                 std::to_string(stereonet::maxContourLevels) +
+                                 " increasing numbers L1,L2,..., a single one above 0";
+    std::vector<stereonet::ContourLevel> levels;
+    for (std::string_view part : commaSeparated(text)) {
+        const auto value = parseNumberToken(part);
+        if (!value)
+            refuse(accepted);
+        levels.push_back({*value, std::string(part)});
+    }
+    if (firstUnacceptableLevel(levels))
+        refuse(accepted);
+    return levels;
+}
+
+stereonet::Rotation rotateOption(const std::string& text) {
+    const std::vector<std::string_view> parts = commaSeparated(text);
+    std::vector<double> values;
+    for (std::string_view part : parts)
+        if (const auto value = parseNumberToken(part))
+            values.push_back(*value);
+    if (parts.size() != 3 || values.size() != 3 || !acceptableTrend(values[0]) ||
+        !acceptablePlunge(values[1]) || !acceptableAngle(values[2]))
+        refuse("--rotate: must be TREND,PLUNGE,ANGLE in degrees, trend " + std::string(trendRange) +
+               ", plunge " + std::string(plungeRange) + ", angle " + std::string(angleRange));
+    return {values[0], values[1], values[2]};
+}
+
+std::string plotterOption(const std::string& text) {
+    std::string model = upperCaseText(text);
+    if (model != "HP7475" && model != "LASER3")
+        refuse("--plotter: must be HP7475 or LASER3");
+    return model;
+}
+
+// The device of an output, from --format or the file's extension.
+std::optional<BatchDevice> deviceOfFormat(const std::string& format) {
+    const std::string word = lowerCase(format);
+    if (word == "plt")
+        return BatchDevice::Plotter;
+    if (word == "prn")
+        return BatchDevice::Printer;
+    return std::nullopt;
+}
+
+std::optional<BatchDevice> deviceOfExtension(const std::string& path) {
+    const std::string extension = fs::path(path).extension().string();
+    if (extension.empty())
+        return std::nullopt;
+    return deviceOfFormat(extension.substr(1));
+}
+
+bool isFolder(const std::string& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+// Two names of one file: the same path, or the same file on disk.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    if (fs::equivalent(a, b, error))
+        return true;
+    const fs::path first = fs::weakly_canonical(a, error);
+    if (error)
+        return a == b;
+    const fs::path second = fs::weakly_canonical(b, error);
+    return error ? a == b : first == second;
+}
+
+// An output may go only into a folder that exists: a mistyped folder is a
+// mistake of the command, not a failure of the system.
+void requireFolderOf(const std::string& option, const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty() && !isFolder(folder.string()))
+        refuse(option + " " + path + ": there is no folder " + folder.string());
+}
+
+// What one call plots, before each data file's own names are filled in.
+struct PlotRequest {
+    BatchPlot common;
+    // Several data files, or -o naming a folder: FOLDER/NAME.EXT each.
+    bool intoFolder = false;
+    std::string extension;
+    bool stats = false;
+};
+
+// The options checked and typed; those not given stay empty.
+struct TypedOptions {
+    std::optional<Figure> figure;
+    std::optional<Hemisphere> hemisphere;
+    std::string title;
+    std::optional<double> diameter;
+    std::optional<int> grid;
+    std::optional<std::vector<stereonet::ContourLevel>> levels;
+    std::optional<stereonet::Rotation> rotation;
+    std::optional<std::string> plotter;
+    std::optional<BatchDevice> format;
+};
+
+using GivenOption = std::function<bool(const char*)>;
+
+TypedOptions typedOptions(const PlotOptions& o, const GivenOption& given) {
+    TypedOptions typed;
+    if (given("--figure"))
+        typed.figure = figureOption(o.figure);
+    if (given("--hemisphere"))
+        typed.hemisphere = hemisphereOption(o.hemisphere);
+    typed.title = titleOption(o.title);
+    if (given("--diameter"))
+        typed.diameter = diameterOption(o.diameter);
+    if (given("--grid"))
+        typed.grid = gridOption(o.grid);
+    if (given("--levels"))
+        typed.levels = levelsOption(o.levels);
+    if (given("--rotate"))
+        typed.rotation = rotateOption(o.rotate);
+    if (given("--plotter"))
+        typed.plotter = plotterOption(o.plotter);
+    if (given("--format")) {
+        typed.format = deviceOfFormat(o.format);
+        if (!typed.format)
+            refuse("--format: must be plt or prn");
+    }
+    if (typed.hemisphere == Hemisphere::Both && typed.figure && *typed.figure != Figure::Scatter)
+        refuse("--hemisphere: both plots a scatter figure only");
+    return typed;
+}
+
+// The settings and devices: the options over the configuration file's
+// values or the built-in ones.
+void chooseSettings(BatchPlot& common, const TypedOptions& typed, const PlotOptions& o,
+                    const GivenOption& given) {
+    PlotDefaults defaults = builtInPlotDefaults();
+    if (given("--config")) {
+        if (!fs::exists(o.config))
+            refuse(o.config + ": there is no such file");
+        if (isFolder(o.config))
+            refuse(o.config + ": is a folder, not a configuration file");
+        defaults = readPlotDefaults(o.config);
+    }
+    stereonet::DiagramSettings& settings = common.settings;
+    settings = defaults.settings;
+    settings.title = typed.title;
+    settings.figure = typed.figure.value_or(settings.figure);
+    settings.hemisphere = typed.hemisphere.value_or(settings.hemisphere);
+    settings.diameter = typed.diameter.value_or(settings.diameter);
+    settings.gridSize = typed.grid.value_or(settings.gridSize);
+    if (typed.levels)
+        settings.contourLevels = *typed.levels;
+    if (o.noAverage)
+        settings.average = false;
+    if (typed.rotation)
+        settings.rotation = typed.rotation;
+    // As on the form: a diagram of both hemispheres is a scatter diagram.
+    if (settings.hemisphere == Hemisphere::Both)
+        settings.figure = Figure::Scatter;
+    common.plotterModel = typed.plotter.value_or(defaults.plotterModel);
+    common.horizontalPitch = defaults.horizontalPitch;
+    common.verticalPitch = defaults.verticalPitch;
+
+    const bool contoured = settings.figure == Figure::Contoured;
+    if (given("--matrix") && !contoured)
+        refuse("--matrix: only a contoured figure has a matrix");
+    if (o.stats && !contoured)
+        refuse("--stats: only a contoured figure has statistics");
+    if (given("--rotated") && !settings.rotation)
+        refuse("--rotated: needs --rotate");
+}
+
+// Where the diagrams go, and in which stream.
+void chooseOutputs(PlotRequest& request, const TypedOptions& typed, const PlotOptions& o,
+                   const GivenOption& given) {
+    BatchPlot& common = request.common;
+    const bool several = o.dataPaths.size() > 1;
+    request.intoFolder = several || (o.output != "-" && isFolder(o.output));
+    if (several && (given("--matrix") || given("--rotated")))
+        refuse(std::string(given("--matrix") ? "--matrix" : "--rotated") +
+               ": names one file, for a single data file");
+    if (several && o.output == "-")
+        refuse("--output: - (standard output) takes a single data file");
+    if (several && !isFolder(o.output))
+        refuse("--output: " + o.output + " must be an existing folder for several data files");
+    if (std::count(o.dataPaths.begin(), o.dataPaths.end(), "-") > (several ? 0 : 1))
+        refuse("-: standard input takes a single data file and an output file");
+    if (request.intoFolder) {
+        if (!typed.format)
+            refuse("--format: plt or prn is needed to name the files in the folder " + o.output);
+        if (o.dataPaths.front() == "-")
+            refuse("-: standard input takes an output file, not a folder");
+        common.device = *typed.format;
+        request.extension = o.format;
+    } else if (o.output == "-") {
+        if (!typed.format)
+            refuse("--format: plt or prn is needed for standard output");
+        if (o.stats)
+            refuse("--stats: standard output already takes the diagram");
+        common.device = *typed.format;
+    } else {
+        const auto extensionDevice = deviceOfExtension(o.output);
+        if (!extensionDevice && !typed.format)
+            refuse("--output: " + o.output + " must end in .plt or .prn, or give --format");
+        if (extensionDevice && typed.format && extensionDevice != typed.format)
+            refuse("--format: " + o.format + " does not match the output " + o.output);
+        common.device = typed.format.value_or(extensionDevice.value_or(BatchDevice::Plotter));
+        requireFolderOf("--output", o.output);
+    }
+    common.outputPath = o.output;
+    if (given("--matrix")) {
+        requireFolderOf("--matrix", o.matrix);
+        common.matrixPath = o.matrix;
+    }
+    if (given("--rotated")) {
+        requireFolderOf("--rotated", o.rotated);
+        common.rotatedPath = o.rotated;
+    }
+    std::vector<std::pair<std::string, std::string>> outputs;
+    if (!request.intoFolder && o.output != "-")
+        outputs.emplace_back("--output", o.output);
+    if (common.matrixPath)
+        outputs.emplace_back("--matrix", *common.matrixPath);
+    if (common.rotatedPath)
+        outputs.emplace_back("--rotated", *common.rotatedPath);
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        for (std::size_t j = i + 1; j < outputs.size(); ++j)
+            if (sameFile(outputs[i].second, outputs[j].second))
+                refuse(outputs[j].first + " " + outputs[j].second + ": is also the file of " +
+                       outputs[i].first);
+}
+
+PlotRequest requestOf(const PlotOptions& o, const CLI::App& plot) {
+    const GivenOption given = [&](const char* name) { return plot.count(name) > 0; };
+    // Every option is checked before the configuration file is read, so a
+    // mistyped option is reported first.
+    const TypedOptions typed = typedOptions(o, given);
+    if (o.dataPaths.empty())
+        refuse("plot: needs a data file (or - for standard input)");
+    if (!given("--output"))
+        refuse("--output: is needed: a .plt or .prn file, a folder, or - for standard output");
+    PlotRequest request;
+    chooseSettings(request.common, typed, o, given);
+    chooseOutputs(request, typed, o, given);
+    request.stats = o.stats;
+    return request;
+}
+
+std::string errorLine(const stereonet::Error& error) {
+    if (error.line() > 0 && !error.file().empty())
+        return error.file() + " line " + std::to_string(error.line()) + ": " + error.reason();
+    return error.context() + ": " + error.reason();
+}
+
+// A failure of the file layer says "ORIVEX: what: why"; the command line
+// says it in its own name, on one line.
+std::string exitLine(const ProgramExit& end) {
+    std::string text;
+    std::size_t start = 0;
+    while (start < end.message.size()) {
+        std::size_t stop = end.message.find('\n', start);
+        if (stop == std::string::npos)
+            stop = end.message.size();
+        const std::string_view line =
+            trimmed(std::string_view(end.message).substr(start, stop - start));
+        if (!line.empty())
+            text += (text.empty() ? "" : " ") + std::string(line);
+        start = stop + 1;
+    }
+    const std::string prefix = programName() + ": ";
+    if (text.compare(0, prefix.size(), prefix) == 0)
+        text.erase(0, prefix.size());
+    return text;
+}
+
+// Carries out a step; a fault is told in its one line and decides the exit
+// code. subject names the file of a fault that names none.
+int exitCodeOf(const std::string& subject, std::ostream& err, const std::function<void()>& step) {
+    try {
+        step();
+        return 0;
+    } catch (const Refusal& refusal) {
+        err << "orivex: " << refusal.line << '\n';
+        return badInput;
+    } catch (const stereonet::Error& error) {
+        err << "orivex: " << errorLine(error) << '\n';
+        return badInput;
+    } catch (const ProgramExit& end) {
+        err << "orivex: " << exitLine(end) << '\n';
+        return systemFailure;
+    } catch (const std::exception& error) {
+        err << "orivex: " << subject << ": " << error.what() << '\n';
+        return systemFailure;
+    }
+}
+
+// One data file's diagram; returns its exit code.
+int plotOne(const PlotRequest& request, const std::string& dataPath, bool namePrefix,
+            std::map<std::string, std::string>& outputsWritten, std::ostream& out,
+            std::ostream& err) {
+    return exitCodeOf(dataPath, err, [&] {
+        BatchPlot plot = request.common;
+        plot.dataPath = dataPath;
+        plot.settings.dataFileName =
+            dataPath == "-" ? dataPath : fs::path(dataPath).filename().string();
+        if (dataPath != "-") {
+            if (!fs::exists(dataPath))
+                refuse(dataPath + ": there is no such file");
+            if (isFolder(dataPath))
+                refuse(dataPath + ": is a folder, not a data file");
+        }
+        if (request.intoFolder)
+            plot.outputPath = (fs::path(request.common.outputPath) /
+                               (fs::path(dataPath).stem().string() + "." + request.extension))
+                                  .string();
+        for (const std::string* output :
+             {&plot.outputPath, plot.matrixPath ? &*plot.matrixPath : nullptr,
+              plot.rotatedPath ? &*plot.rotatedPath : nullptr})
+            if (output && *output != "-" && dataPath != "-" && sameFile(*output, dataPath))
+                refuse(*output + ": is the data file being plotted");
+        if (request.intoFolder) {
+            for (const auto& [written, source] : outputsWritten)
+                if (sameFile(written, plot.outputPath))
+                    refuse(dataPath + ": its diagram " + plot.outputPath + " is already that of " +
+                           source);
+            outputsWritten.emplace(plot.outputPath, dataPath);
+        }
+        const std::vector<std::string> statistics = plotDiagramFile(plot);
+        if (request.stats)
+            for (const std::string& line : statistics)
+                out << (namePrefix ? dataPath + ": " : "") << line << '\n';
+        out.flush();
+    });
+}
+
+int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, std::ostream& out,
+              std::ostream& err) {
+    PlotOptions o;
+    app.set_version_flag("--version", "orivex " + std::string(orivexVersionText),
+                         "Show the version and end");
+    app.require_subcommand(1);
+    CLI::App* plot = app.add_subcommand(
+        "plot", "Plot one diagram per data file (.ORX) to a plotter or printer stream");
+    plot->add_option("DATA", o.dataPaths, "Data files (.ORX); - reads standard input")
+        ->type_name("");
+    plot->add_option("-o,--output", o.output,
+                     "Output: FILE.plt (HP-GL), FILE.prn (printer), - (standard output) or, "
+                     "for several data files, a FOLDER receiving NAME.EXT each")
+        ->type_name("FILE");
+    plot->add_option("--format", o.format, "plt or prn: the kind of output for - or a FOLDER")
+        ->type_name("EXT");
+    plot->add_option("-f,--figure", o.figure, "contoured, scatter or circles (default contoured)")
+        ->type_name("FIGURE");
+    plot->add_option("--hemisphere", o.hemisphere,
+                     "lower, upper or both (default lower; both plots a scatter figure)")
+        ->type_name("SIDE");
+    plot->add_option("--title", o.title, "Title of the diagram, up to 50 characters");
+    plot->add_option("--diameter", o.diameter, "Diameter in millimetres, 20 to 200 (default 100)")
+        ->type_name("MM");
+    plot->add_option("--grid", o.grid,
+                     "Counting grid nodes across the diameter, even, 20 to 100 (default 50)")
+        ->type_name("N");
+    plot->add_option("--levels", o.levels,
+                     "Contour levels L1,L2,...: 1 to 10 increasing numbers, in multiples of "
+                     "uniform density (default 1,2,...,10)")
+        ->type_name("L1,L2,...");
+    plot->add_flag("--no-average", o.noAverage, "Contour the counts without 8-neighbour smoothing");
+    plot->add_option("--rotate", o.rotate,
+                     "Rotate the data about an axis: TREND (0 to under 360), PLUNGE (-90 to 90), "
+                     "ANGLE (-360 to 360), in degrees")
+        ->type_name("TREND,PLUNGE,ANGLE");
+    plot->add_option("--matrix", o.matrix, "Write the density matrix file (.MTX)")
+        ->type_name("FILE");
+    plot->add_option("--rotated", o.rotated, "Write the rotated data as a data file (.ORX)")
+        ->type_name("FILE");
+    plot->add_option("--plotter", o.plotter,
+                     "HP7475 or LASER3: the plotter of a .plt output (default HP7475)")
+        ->type_name("MODEL");
+    plot->add_option("--config", o.config,
+                     "Start from a device configuration file (ORIVEX.INP format)")
+        ->type_name("FILE");
+    plot->add_flag("--stats", o.stats, "Print the concentration statistics of a contoured figure");
+    try {
+        std::vector<std::string> arguments = reversedArguments;
+        app.parse(arguments);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        out << app.help("", CLI::AppFormatMode::All);
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        out << version.what() << '\n';
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        const std::string first = reversedArguments.empty() ? "" : reversedArguments.back();
+        if (!first.empty() && first.front() != '-' && first != "plot")
+            err << "orivex: " << first << ": not a command; orivex plot, or orivex --help\n";
+        else
+            err << "orivex: " << error.what() << '\n';
+        return badInput;
+    }
+
+    PlotRequest request;
+    if (const int code = exitCodeOf("plot", err, [&] { request = requestOf(o, *plot); }))
+        return code;
+    // A bad file is reported and the others are still plotted. Bad input
+    // decides the exit code over a failed file operation: it needs the
+    // user's attention before any retry.
+    static_assert(badInput > systemFailure);
+    int exitCode = 0;
+    std::map<std::string, std::string> outputsWritten;
+    for (const std::string& dataPath : o.dataPaths)
+        exitCode = std::max(
+            exitCode, plotOne(request, dataPath, o.dataPaths.size() > 1, outputsWritten, out, err));
+    return exitCode;
+}
+
+} // namespace
+
+int runBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    CLI::App app{"ORIVEX " + std::string(orivexVersionText) +
+                     ": orientation diagrams in the equal-area projection.\n"
+                     "Without arguments, orivex starts the interactive program.",
+                 "orivex"};
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    return runParsed(app, reversed, out, err);
+}
+
+int runBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return runBatch(arguments, out, err);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// ORIVEX's command line: `orivex plot DATA... -o OUTPUT [options]`,
+// `orivex --help`, `orivex plot --help`, `orivex --version`.
+//
+// Silent on success. Every fault is one line on err, "orivex: FILE line N:
+// what is wrong" or "orivex: --OPTION: what it accepts". Returns the exit
+// code: 0 when every diagram was written, 2 for bad input or usage (with
+// several data files the good ones are still written), 1 for a failure of
+// the system (a file operation that failed). Help, the version and the
+// statistics of --stats go to out; a diagram sent to "-" goes to the
+// process's standard output.
+int runBatch(int argc, char** argv, std::ostream& out, std::ostream& err);
+// The same with the arguments after the program's name.
+int runBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);

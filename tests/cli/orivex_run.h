@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What one run of the built orivex left: its exit code (-1 when it did not
+// end in time, 128 + the signal when a signal ended it) and everything it
+// wrote to standard output and standard error.
+struct OrivexRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs build/orivex with the arguments in folder, input on its standard
+// input, and waits at most 30 seconds for its end.
+OrivexRun runOrivex(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                    const std::string& input = "");
+
+// The names of the entries of folder, sorted.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
