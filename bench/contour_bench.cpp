@@ -3,15 +3,18 @@
 // grids of 50 and 100. The data files are made once per run in a temporary
 // folder, written and read as streams, so memory does not depend on N.
 
-#include "platform/screen_buffer.h"
-#include "stereonet/core/contour_tracing.h"
-#include "stereonet/render/contours.h"
-#include "stereonet/core/counting.h"
-#include "stereonet/core/geometry.h"
-#include "stereonet/diagram/loading.h"
+#include "apps/orivex/main_cycle.h"
 #include "apps/orivex/parameters.h"
 #include "apps/orivex/plot_context.h"
+#include "devices/plotter_canvas.h"
+#include "devices/port_files.h"
+#include "platform/screen_buffer.h"
+#include "stereonet/core/contour_tracing.h"
+#include "stereonet/core/counting.h"
+#include "stereonet/core/geometry.h"
+#include "stereonet/diagram/density.h"
 #include "stereonet/formats/orx_format.h"
+#include "stereonet/render/render_diagram.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -20,9 +23,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <string>
+
+using namespace stereonet;
 
 namespace {
 
@@ -142,11 +148,11 @@ WorkFolder& workFolder() {
     return folder;
 }
 
-struct Diagram {
+struct BenchDiagram {
     ScreenBuffer console;
     PlotContext context{console};
 
-    Diagram(const std::string& dataFile, int gridSize) {
+    BenchDiagram(const std::string& dataFile, int gridSize) {
         DiagramParameters& p = context.parameters;
         applyDefaultParameters(p);
         p.outputDevice = OutputDevice::Plotter;
@@ -154,12 +160,12 @@ struct Diagram {
         p.plotHemisphere = "Lower";
         deriveNumericParameters(p);
         p.dataFileName = dataFile;
-        prepareDiagramGeometry(context);
+        context.diagram = prepareDiagram(diagramSettings(p));
     }
 
     void load() {
         openDiagramFiles(context);
-        loadOrientationData(context);
+        loadDiagramData(context);
     }
 };
 
@@ -178,9 +184,9 @@ void Load(benchmark::State& state, Spread spread) {
     const long count = state.range(0);
     const std::string file = workFolder().dataFile(spread, count);
     for (auto _ : state) {
-        Diagram diagram(file, 50);
+        BenchDiagram diagram(file, 50);
         diagram.load();
-        benchmark::DoNotOptimize(diagram.context.data.sampleSize);
+        benchmark::DoNotOptimize(diagram.context.diagram.data.sampleSize);
         releaseDiagramFiles(diagram.context);
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -190,17 +196,18 @@ void Load(benchmark::State& state, Spread spread) {
 // Counting alone: every datum of the scratch file and its antipode.
 void Count(benchmark::State& state, Spread spread) {
     const long count = state.range(0);
-    Diagram diagram(workFolder().dataFile(spread, count), static_cast<int>(state.range(1)));
+    BenchDiagram diagram(workFolder().dataFile(spread, count), static_cast<int>(state.range(1)));
     diagram.load();
     PlotContext& context = diagram.context;
-    const CountingCone cone = countingCone(context.geometry, count);
+    const DiagramGeometry& geometry = context.diagram.geometry;
+    const CountingCone cone = countingCone(geometry, count);
     DensityMatrix matrix;
     for (auto _ : state) {
-        clearDensityMatrix(matrix, context.geometry);
+        clearDensityMatrix(matrix, geometry);
         context.files.scratchFile.rewind();
         OrientationRecord record;
         while (context.files.scratchFile.readNext(record))
-            countOrdinaryDatum(matrix, context.geometry, cone, record.azimuth, record.colatitude);
+            countOrdinaryDatum(matrix, geometry, cone, record.azimuth, record.colatitude);
         benchmark::DoNotOptimize(matrix.values.data());
     }
     releaseDiagramFiles(context);
@@ -212,17 +219,21 @@ void Count(benchmark::State& state, Spread spread) {
 // counting, the device start and frame, smoothing, contours and statistics.
 void CountAndContour(benchmark::State& state, Spread spread) {
     const long count = state.range(0);
-    Diagram diagram(workFolder().dataFile(spread, count), static_cast<int>(state.range(1)));
+    BenchDiagram diagram(workFolder().dataFile(spread, count), static_cast<int>(state.range(1)));
     diagram.load();
     PlotContext& context = diagram.context;
+    Diagram& plotted = context.diagram;
+    auto matrix = std::make_unique<DensityMatrix>();
     for (auto _ : state) {
-        plotContouredDiagram(context);
-        context.devices.plotterChannel.close();
-        benchmark::DoNotOptimize(context.statistics.maxConcentration);
+        countDensity(plotted, context.files.scratchFile, *matrix);
+        PortFile port("COM2", PortKind::Plotter);
+        PlotterCanvas canvas(port, "HP7475");
+        renderDiagram(plotted, context.files.scratchFile, matrix.get(), canvas);
+        benchmark::DoNotOptimize(plotted.statistics.maxConcentration);
     }
     releaseDiagramFiles(context);
     state.SetItemsProcessed(state.iterations() * count);
-    state.counters["max_conc"] = context.statistics.maxConcentration;
+    state.counters["max_conc"] = plotted.statistics.maxConcentration;
     reportPeak(state);
 }
 

@@ -135,6 +135,10 @@ void restoreTerminal() {
     }
 }
 
+ProgramExit programEndOf(const std::exception& failure) {
+    return {2, programName() + ": " + failure.what() + "\n", true};
+}
+
 int runProgram(const std::string& name, const std::function<void()>& body) {
     setProgramName(name);
     try {
@@ -153,7 +157,9 @@ int runProgram(const std::string& name, const std::function<void()>& body) {
     } catch (const std::exception& error) {
         restoreTerminal();
         eraseGuardedFiles();
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
-        return 2;
+        const ProgramExit end = programEndOf(error);
+        std::fputs(end.message.c_str(), stderr);
+        std::fflush(stderr);
+        return end.exitCode;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +64,11 @@ void setWaitingForKey(bool waiting);
 // The terminal restorer, set by the terminal console while it owns the screen.
 void setTerminalRestorer(void (*restore)());
 void restoreTerminal();
+
+// The end a failure thrown as an exception comes to (bad input in a file
+// the program reads, reported by the library): "PROGRAM: what" on standard
+// error, exit code 2.
+ProgramExit programEndOf(const std::exception& failure);
 
 // Runs a program body and turns every end into an exit code: prints the
 // end's message after restoring the terminal.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace stereonet;
+
 namespace {
 
 constexpr int namesPerRow = 5;

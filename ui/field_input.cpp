@@ -1,5 +1,7 @@
 #include "ui/field_input.h"
 
+using namespace stereonet;
+
 namespace {
 
 bool isDigit(int key) {
@@ -41,19 +43,6 @@ int readOrdinaryKey(Console& console) {
             return key;
         console.readKey(); // the scan code of an extended key
     }
-}
-
-char toUpperAscii(int key) {
-    if (key >= 'a' && key <= 'z')
-        return static_cast<char>(key - 'a' + 'A');
-    return static_cast<char>(key);
-}
-
-std::string upperCaseText(std::string_view text) {
-    std::string upper;
-    for (char c : text)
-        upper += toUpperAscii(static_cast<unsigned char>(c));
-    return upper;
 }
 
 std::string tidyAnswer(std::string_view typed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/console.h"
+#include "stereonet/core/numbers.h"
 
 #include <string>
 #include <string_view>
@@ -34,10 +35,6 @@ std::string tidyAnswer(std::string_view typed);
 // Reads keys until one of choices (capitals) arrives; a lower-case letter
 // counts as its capital. Returns the capital.
 char readChoiceKey(Console& console, std::string_view choices);
-
-char toUpperAscii(int key);
-// Every letter of text in capitals.
-std::string upperCaseText(std::string_view text);
 
 // The next key that is not an extended key: an extended key's two codes
 // (0 and its scan code) are read and dropped, so a screen that takes only

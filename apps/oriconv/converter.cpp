@@ -1,13 +1,15 @@
 #include "apps/oriconv/converter.h"
 
 #include "platform/process.h"
-#include "ui/field_input.h"
 #include "stereonet/core/numbers.h"
 #include "stereonet/formats/orx_format.h"
+#include "ui/field_input.h"
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+using namespace stereonet;
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "apps/version.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "stereonet/formats/orx_format.h"
@@ -15,7 +16,7 @@ struct EntryContext {
     explicit EntryContext(Console& console) : console(console) {}
 
     Console& console;
-    std::string versionText = "1.8";
+    std::string versionText = orivexVersionText;
     // The name as typed, in capitals, with ".ORX".
     std::string fileName;
     // The name of the file on disk: fileName, or the existing file whose
@@ -44,7 +45,7 @@ struct MenuState {
 // The data of the current page, one datum per screen row (index = row).
 // The entry screens use rows 5 to 25, the editor rows 4 to 23.
 struct EntryPage {
-    std::array<DataLine, screenRows + 1> row{};
+    std::array<stereonet::DataLine, screenRows + 1> row{};
     // The separator each row was read with (the editor writes it back).
     std::array<char, screenRows + 1> separator{};
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace stereonet;
+
 namespace {
 
 bool isDigit(int key) {

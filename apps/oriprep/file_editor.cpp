@@ -3,12 +3,14 @@
 #include "apps/oriprep/entry_field.h"
 #include "apps/oriprep/entry_screens.h"
 #include "platform/process.h"
-#include "ui/field_input.h"
 #include "stereonet/core/numbers.h"
+#include "ui/field_input.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
+
+using namespace stereonet;
 
 namespace {
 

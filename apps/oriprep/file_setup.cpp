@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+using namespace stereonet;
+
 namespace {
 
 void drawTitleScreen(EntryContext& context) {

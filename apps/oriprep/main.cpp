@@ -2,6 +2,8 @@
 #include "platform/process.h"
 #include "platform/terminal_console.h"
 
+using namespace stereonet;
+
 int main() {
     return runProgram("ORIPREP", [] {
         TerminalConsole console;

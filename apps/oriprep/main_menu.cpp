@@ -6,6 +6,8 @@
 #include "apps/oriprep/file_setup.h"
 #include "ui/field_input.h"
 
+using namespace stereonet;
+
 namespace {
 
 void drawMainMenu(Console& console) {

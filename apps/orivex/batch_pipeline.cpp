@@ -1,5 +1,113 @@
 #include "apps/orivex/batch_pipeline.h"
 
-std::vector<std::string> plotDiagramFile(const BatchPlot&) {
-    return {};
+#include "apps/version.h"
+#include "devices/plotter_canvas.h"
+#include "devices/printer_canvas.h"
+#include "platform/files.h"
+#include "stereonet/core/errors.h"
+#include "stereonet/diagram/density.h"
+#include "stereonet/diagram/load_data.h"
+#include "stereonet/diagram/matrix_file.h"
+#include "stereonet/diagram/report.h"
+#include "stereonet/render/render_diagram.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+using namespace stereonet;
+
+namespace {
+
+const char* const standardInputPath = "/dev/stdin";
+
+// A device stream into a file that is put in place only when complete.
+class ReplacementSink : public ByteSink {
+  public:
+    explicit ReplacementSink(ReplacementFile& file) : file_(file) {}
+    void write(std::string_view bytes) override { file_.write(bytes); }
+
+  private:
+    ReplacementFile& file_;
+};
+
+class StandardOutputSink : public ByteSink {
+  public:
+    void write(std::string_view bytes) override {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+            throw Error("writing standard output", "the output could not be written");
+    }
+    void close() override { std::fflush(stdout); }
+};
+
+// An output may not be the data file itself: replacing it would lose the
+// data being plotted.
+void refuseTheDataFile(const std::optional<std::string>& output, const std::string& dataPath,
+                       const char* option) {
+    if (!output || *output == "-" || dataPath == "-")
+        return;
+    std::error_code error;
+    if (*output == dataPath || std::filesystem::equivalent(*output, dataPath, error))
+        throw Error(option, "\"" + *output + "\" is the data file being plotted");
+}
+
+} // namespace
+
+std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
+    refuseTheDataFile(plot.outputPath, plot.dataPath, "--output");
+    refuseTheDataFile(plot.matrixPath, plot.dataPath, "--matrix");
+    refuseTheDataFile(plot.rotatedPath, plot.dataPath, "--rotated");
+
+    Diagram diagram = prepareDiagram(plot.settings);
+    MemoryRecords records;
+    std::optional<ReplacementFile> rotated;
+    std::optional<ReplacementFile> matrix;
+    if (plot.rotatedPath)
+        rotated.emplace(*plot.rotatedPath);
+    if (plot.matrixPath)
+        matrix.emplace(*plot.matrixPath);
+    try {
+        InputFile data(plot.dataPath == "-" ? standardInputPath : plot.dataPath);
+        TextWriter rotatedText;
+        if (rotated)
+            rotatedText = [&rotated](std::string_view text) { rotated->write(text); };
+        loadOrientationData(data, diagram, records, rotatedText);
+    } catch (const Error& error) {
+        if (error.file() == standardInputPath)
+            throw Error("standard input", error.line(), error.reason());
+        throw;
+    }
+
+    std::unique_ptr<DensityMatrix> counts;
+    if (diagram.isContoured()) {
+        counts = std::make_unique<DensityMatrix>();
+        countDensity(diagram, records, *counts);
+        if (matrix)
+            matrix->write(matrixFileText(matrixFileLines(diagram, orivexVersionText, *counts)));
+    }
+
+    std::optional<ReplacementFile> output;
+    std::unique_ptr<ByteSink> sink;
+    if (plot.outputPath == "-") {
+        sink = std::make_unique<StandardOutputSink>();
+    } else {
+        output.emplace(plot.outputPath);
+        sink = std::make_unique<ReplacementSink>(*output);
+    }
+    std::unique_ptr<Canvas> canvas;
+    if (plot.device == BatchDevice::Plotter)
+        canvas = std::make_unique<PlotterCanvas>(*sink, plot.plotterModel);
+    else
+        canvas = std::make_unique<PrinterCanvas>(*sink, plot.horizontalPitch, plot.verticalPitch);
+    renderDiagram(diagram, records, counts.get(), *canvas);
+
+    // Every output in place only once the whole diagram has been made.
+    if (rotated)
+        rotated->commit();
+    if (matrix)
+        matrix->commit();
+    if (output)
+        output->commit();
+    return diagram.isContoured() ? concentrationReport(diagram) : std::vector<std::string>{};
 }

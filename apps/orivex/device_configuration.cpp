@@ -2,8 +2,8 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "ui/directory_listing.h"
 #include "stereonet/core/numbers.h"
+#include "ui/directory_listing.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+using namespace stereonet;
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "apps/orivex/scratch_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "apps/orivex/scratch_file.h"
 
 #include <optional>
 #include <string>
@@ -28,3 +28,17 @@ struct DiagramFiles {
     PendingOutput matrixOutput;
     PendingOutput rotatedOutput;
 };
+
+struct PlotContext;
+
+// Creates the scratch record file, opens the data file and creates the
+// matrix and rotated-data files when they are asked for.
+void openDiagramFiles(PlotContext& context);
+// Puts the matrix file, or the rotated-data file, in place under its name
+// once its writer is done: so it stays even when the diagram is not
+// finished.
+void completeMatrixFile(PlotContext& context);
+void completeRotatedFile(PlotContext& context);
+// The end of every diagram: closes the data file, closes and erases the
+// scratch record file, puts the matrix and rotated-data files in place.
+void releaseDiagramFiles(PlotContext& context);

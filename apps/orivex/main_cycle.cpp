@@ -1,21 +1,23 @@
 #include "apps/orivex/main_cycle.h"
 
-#include "platform/process.h"
-#include "stereonet/render/contours.h"
-#include "stereonet/core/geometry.h"
-#include "stereonet/diagram/loading.h"
-#include "devices/annotations.h"
-#include "devices/device.h"
-#include "devices/finish.h"
-#include "stereonet/render/frame.h"
-#include "stereonet/render/scatter.h"
 #include "apps/orivex/device_configuration.h"
+#include "apps/orivex/diagram_devices.h"
 #include "apps/orivex/parameter_form.h"
+#include "platform/process.h"
+#include "stereonet/core/errors.h"
+#include "stereonet/diagram/density.h"
+#include "stereonet/diagram/load_data.h"
+#include "stereonet/diagram/matrix_file.h"
+#include "stereonet/render/render_diagram.h"
 #include "ui/directory_listing.h"
 #include "ui/field_input.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
+
+using namespace stereonet;
 
 void showStartupBanner(PlotContext& context) {
     Console& console = context.console;
@@ -85,14 +87,80 @@ void setUpDiagram(PlotContext& context) {
     // always a scatter diagram.
     if (p.plotHemisphere == "Both ")
         p.figure = "Scatter";
-    context.frame.ySign = p.outputDevice == OutputDevice::Screen ? -1 : 1;
+}
+
+[[noreturn]] void showInconsistentDataFile(Console& console) {
+    const std::vector<std::string> lines = {
+        "",
+        "",
+        "**ERROR**  Input data file and this version of ORIVEX are inconsistent.",
+        "",
+        "      Check that the version of the program ORIPREP used to prepare",
+        "         the data file and this version of ORIVEX are the same!",
+    };
+    for (const auto& line : lines) {
+        console.write(line);
+        console.write("\n");
+    }
+    endProgram(0, lines);
+}
+
+void checkDataFileHemisphere(Console& console, const HeaderLine& header) {
+    if (!hemisphereOfWord(header.hemisphere))
+        showInconsistentDataFile(console);
+}
+
+void loadDiagramData(PlotContext& context) {
+    DiagramFiles& files = context.files;
+    TextWriter rotatedText;
+    if (context.parameters.saveRotated == "Yes" && files.rotatedFile.isOpen())
+        rotatedText = [&files](std::string_view text) { files.rotatedFile.write(text); };
+    try {
+        loadOrientationData(files.dataFile, context.diagram, files.scratchFile, rotatedText);
+    } catch (const InconsistentDataFile&) {
+        showInconsistentDataFile(context.console);
+    }
+    files.scratchFile.rewind();
+    // The rotated data are complete: in place now, so they stay even when
+    // the diagram is not finished.
+    completeRotatedFile(context);
+}
+
+std::unique_ptr<DensityMatrix> countDiagram(PlotContext& context) {
+    Diagram& diagram = context.diagram;
+    std::unique_ptr<DensityMatrix> counts;
+    if (diagram.isContoured()) {
+        counts = std::make_unique<DensityMatrix>();
+        try {
+            countDensity(diagram, context.files.scratchFile, *counts);
+        } catch (const GridSpacingTooLarge&) {
+            endProgram(0, {"Grid spacing is too large"});
+        }
+        if (context.parameters.writeMatrix == "Yes") {
+            writeMatrixFile(context.files.matrixFile,
+                            matrixFileLines(diagram, context.versionText, *counts));
+            completeMatrixFile(context);
+        }
+    }
+    return counts;
+}
+
+void drawDiagram(PlotContext& context, DensityMatrix* counts) {
+    DiagramDevice device = chooseDiagramDevice(context);
+    renderDiagram(context.diagram, context.files.scratchFile, counts, *device.canvas);
+    releaseDiagramFiles(context);
+}
+
+void plotDiagram(PlotContext& context) {
+    std::unique_ptr<DensityMatrix> counts = countDiagram(context);
+    drawDiagram(context, counts.get());
 }
 
 bool askForAnotherDiagram(PlotContext& context) {
     Console& console = context.console;
     console.clearScreen();
     console.writeAt(19, 12, "Do you wish to plot another diagram (Y/N)?");
-    if (std::string notice = specialDataLeftOutNotice(context.data); !notice.empty())
+    if (std::string notice = specialDataLeftOutNotice(context.diagram.data); !notice.empty())
         console.writeAt(std::min(19, 81 - static_cast<int>(notice.size())), 14, notice);
     console.moveTo(63, 12);
     return readChoiceKey(console, "YN") == 'Y';
@@ -104,26 +172,10 @@ bool runDiagramPass(PlotContext& context) {
     setUpDiagram(context);
     console.clearScreen();
     console.writeAt(15, 12, "*** Please wait, the data are being processed ***");
-    prepareDiagramGeometry(context);
+    context.diagram = prepareDiagram(diagramSettings(context.parameters));
     openDiagramFiles(context);
-    loadOrientationData(context);
-    const DiagramParameters& p = context.parameters;
-    // The contoured-diagram pipeline starts the device and draws the frame
-    // itself; every other diagram, and a contoured one without ordinary
-    // data, gets the empty frame here.
-    if (isContouredDiagram(context)) {
-        plotContouredDiagram(context);
-    } else {
-        startDiagram(context);
-        drawPrimitiveCircle(context);
-    }
-    if (p.figure == "Great Circle" && context.data.sampleSize > 0)
-        plotGreatCircles(context);
-    if (p.figure == "Scatter")
-        plotScatter(context);
-    if (context.data.specialCount > 0)
-        plotSpecialData(context, context.data.specialCount);
-    finishDiagram(context);
+    loadDiagramData(context);
+    plotDiagram(context);
     return askForAnotherDiagram(context);
 }
 

@@ -1,13 +1,15 @@
 #include "apps/orivex/parameter_form.h"
 
 #include "platform/process.h"
+#include "stereonet/core/numbers.h"
 #include "ui/directory_listing.h"
 #include "ui/field_input.h"
-#include "stereonet/core/numbers.h"
 
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+using namespace stereonet;
 
 namespace {
 

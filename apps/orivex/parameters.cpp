@@ -2,6 +2,10 @@
 
 #include "stereonet/core/numbers.h"
 
+#include <algorithm>
+
+using namespace stereonet;
+
 void applyDefaultParameters(DiagramParameters& p) {
     p.printerPort = "LPT1";
     p.horizontalPitch = 60;
@@ -36,4 +40,27 @@ void deriveNumericParameters(DiagramParameters& p) {
     p.gridSize = static_cast<int>(integerFromText(p.gridSizeText));
     for (int i = 0; i < p.contourCount && i < maxContourLevels; ++i)
         p.contourLevel[i] = numberFromText(p.contourLevelText[i]);
+}
+
+stereonet::DiagramSettings diagramSettings(const DiagramParameters& p) {
+
+    DiagramSettings settings;
+    settings.title = p.title;
+    settings.dataFileName = p.dataFileName;
+    if (p.figure == "Contoured")
+        settings.figure = Figure::Contoured;
+    else if (p.figure == "Scatter")
+        settings.figure = Figure::Scatter;
+    else
+        settings.figure = Figure::GreatCircles;
+    settings.hemisphere = hemisphereOfWord(p.plotHemisphere).value_or(Hemisphere::Upper);
+    settings.diameter = p.diameter;
+    settings.gridSize = p.gridSize;
+    const int levels = std::clamp(p.contourCount, 0, maxContourLevels);
+    for (int i = 0; i < levels; ++i)
+        settings.contourLevels.push_back({p.contourLevel[i], p.contourLevelText[i]});
+    settings.average = p.average == "Yes";
+    if (p.rotate == "Yes")
+        settings.rotation = Rotation{p.rotationAzimuth, p.rotationPlunge, p.rotationAngle};
+    return settings;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "stereonet/diagram/settings.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
 enum class OutputDevice : std::uint8_t { Screen = 1, Printer = 2, Plotter = 3 };
 
-constexpr int maxContourLevels = 10;
+using stereonet::maxContourLevels;
 
 // Every setting of one diagram: the number fields both as typed texts and
 // as the values derived from them.
@@ -52,3 +54,6 @@ struct DiagramParameters {
 void applyDefaultParameters(DiagramParameters& parameters);
 // Turns the number texts into their values; saveRotated becomes "No ".
 void deriveNumericParameters(DiagramParameters& parameters);
+
+// The one place where the form's texts become the diagram's typed settings.
+stereonet::DiagramSettings diagramSettings(const DiagramParameters& parameters);

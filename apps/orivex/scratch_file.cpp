@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+using namespace stereonet;
+
 namespace {
 
 constexpr int exponentBias = 128;

@@ -2,6 +2,7 @@
 
 #include "platform/process.h"
 #include "stereonet/core/records.h"
+#include "stereonet/diagram/record_source.h"
 
 #include <array>
 #include <cstdint>
@@ -28,13 +29,13 @@ StoredReal encodeStoredReal(double value);
 double decodeStoredReal(const unsigned char* bytes);
 
 // Bytes 0-5 azimuth, 6-11 colatitude, 12 sense.
-StoredRecord encodeOrientationRecord(const OrientationRecord& record);
-OrientationRecord decodeOrientationRecord(const StoredRecord& bytes);
+StoredRecord encodeOrientationRecord(const stereonet::OrientationRecord& record);
+stereonet::OrientationRecord decodeOrientationRecord(const StoredRecord& bytes);
 
 // The file of 13-byte records, written while loading and then read from its
 // first record by each later stage. It is erased when the diagram is done,
 // and also when the program fails or is interrupted while it exists.
-class ScratchRecordFile {
+class ScratchRecordFile : public stereonet::RecordSink, public stereonet::RecordSource {
   public:
     ScratchRecordFile() = default;
     ~ScratchRecordFile();
@@ -43,11 +44,16 @@ class ScratchRecordFile {
 
     // Creates the file anew, replacing one of that name.
     void create(const std::string& path = scratchFileName);
-    void append(const OrientationRecord& record);
+    void append(const stereonet::OrientationRecord& record);
+    void add(const stereonet::OrientationRecord& record) override { append(record); }
+    // Every record from the first; a file holding fewer than were appended
+    // ends the program.
+    void
+    forEachRecord(const std::function<void(const stereonet::OrientationRecord&)>& visit) override;
     // Back to the first record, for reading.
     void rewind();
     // The next record, or false after the last one.
-    bool readNext(OrientationRecord& record);
+    bool readNext(stereonet::OrientationRecord& record);
     void closeAndErase();
     bool isOpen() const { return file_ != nullptr; }
     std::int32_t recordCount() const { return recordCount_; }
@@ -66,11 +72,16 @@ class ScratchRecordFile {
 template <typename Visit>
 void forEachScratchRecord(ScratchRecordFile& scratch, std::int32_t count, Visit visit) {
     scratch.rewind();
-    OrientationRecord record;
+    stereonet::OrientationRecord record;
     for (std::int32_t n = 0; n < count; ++n) {
         if (!scratch.readNext(record))
             failWith("reading " + scratch.path(), "the file ends after " + std::to_string(n) +
                                                       " of " + std::to_string(count) + " records");
         visit(record);
     }
+}
+
+inline void ScratchRecordFile::forEachRecord(
+    const std::function<void(const stereonet::OrientationRecord&)>& visit) {
+    forEachScratchRecord(*this, recordCount_, visit);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace stereonet {
+
 void computeConcentrationStatistics(const DensityMatrix& matrix, const DiagramGeometry& geometry,
                                     ConcentrationStatistics& statistics) {
     statistics.areaPercent.fill(0.0);
@@ -22,3 +24,5 @@ void computeConcentrationStatistics(const DensityMatrix& matrix, const DiagramGe
     for (int k = 0; k <= last; ++k)
         statistics.areaPercent[k] = statistics.areaPercent[k] / geometry.nodeCount * 100.0;
 }
+
+} // namespace stereonet

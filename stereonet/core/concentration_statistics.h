@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace stereonet {
+
 constexpr int concentrationClasses = 101;
 
 // The closing figures of a contoured diagram: the highest whole multiple of
@@ -17,3 +19,5 @@ struct ConcentrationStatistics {
     // Set when averaging found nothing inside the circle to divide by.
     bool matrixNotNormalised = false;
 };
+
+} // namespace stereonet

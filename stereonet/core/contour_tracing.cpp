@@ -6,13 +6,14 @@
 #include <cmath>
 #include <utility>
 
+namespace stereonet {
+
 namespace {
 
-// Device coordinates are 16-bit; anything beyond stops at the ends of the
-// range rather than wrapping round.
-std::int16_t deviceUnits(std::int16_t origin, double millimetres, double scale) {
-    const long long units = origin + roundHalfEven(millimetres * scale);
-    return static_cast<std::int16_t>(std::clamp<long long>(units, -32768, 32767));
+// On a device of whole units a position is rounded once, after scaling,
+// and kept within 16 bits rather than wrapping round.
+double deviceUnits(const DeviceFrame& frame, double origin, double millimetres, double scale) {
+    return frame.units(origin + frame.round(millimetres * scale));
 }
 
 double distanceFromCentre(const ContourSettings& settings, DiagramPoint p) {
@@ -43,10 +44,10 @@ constexpr std::array<std::array<int, 3>, 4> triangles = {
 } // namespace
 
 DeviceSegment toDeviceSegment(const DeviceFrame& frame, DiagramPoint from, DiagramPoint to) {
-    return {deviceUnits(frame.originX, from.x, frame.xScale),
-            deviceUnits(frame.originY, from.y, frame.yScale),
-            deviceUnits(frame.originX, to.x, frame.xScale),
-            deviceUnits(frame.originY, to.y, frame.yScale)};
+    return {deviceUnits(frame, frame.originX, from.x, frame.xScale),
+            deviceUnits(frame, frame.originY, from.y, frame.yScale),
+            deviceUnits(frame, frame.originX, to.x, frame.xScale),
+            deviceUnits(frame, frame.originY, to.y, frame.yScale)};
 }
 
 std::optional<DeviceSegment> clipSegment(const ContourSettings& settings, DiagramPoint from,
@@ -70,8 +71,8 @@ void markCell(const ContourSettings& settings, DiagramPoint centre, const Contou
     if (distanceFromCentre(settings, centre) > settings.radius)
         return;
     const DeviceFrame& frame = settings.frame;
-    output.point(deviceUnits(frame.originX, centre.x, frame.xScale),
-                 deviceUnits(frame.originY, centre.y, frame.yScale), frame.maxColour);
+    output.point(deviceUnits(frame, frame.originX, centre.x, frame.xScale),
+                 deviceUnits(frame, frame.originY, centre.y, frame.yScale), frame.maxColour);
 }
 
 void hatchCell(const ContourSettings& settings, const ContourCell& cell, int topCount,
@@ -187,3 +188,5 @@ void traceContours(const DensityMatrix& matrix, const DiagramGeometry& geometry,
         }
     }
 }
+
+} // namespace stereonet

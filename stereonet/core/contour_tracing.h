@@ -1,20 +1,25 @@
 #pragma once
 
 #include "stereonet/core/density_matrix.h"
+#include "stereonet/core/device_frame.h"
 #include "stereonet/core/geometry.h"
-#include "stereonet/render/device_frame.h"
+
+using stereonet::DeviceFrame;
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-// A straight piece of a contour or of the hatching in device units.
+namespace stereonet {
+
+// A straight piece of a contour or of the hatching in device units (whole
+// units on the classic devices).
 struct DeviceSegment {
-    std::int16_t x1 = 0;
-    std::int16_t y1 = 0;
-    std::int16_t x2 = 0;
-    std::int16_t y2 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
     bool operator==(const DeviceSegment&) const = default;
 };
 
@@ -28,8 +33,8 @@ struct DiagramPoint {
 // Where the tracing sends its dots and lines: the device's primitives, or a
 // recorder in tests.
 struct ContourOutput {
-    std::function<void(int x1, int y1, int x2, int y2)> line;
-    std::function<void(int x, int y, int colour)> point;
+    std::function<void(double x1, double y1, double x2, double y2)> line;
+    std::function<void(double x, double y, int colour)> point;
 };
 
 // What tracing reads besides the matrix: the device mapping, the circle and
@@ -84,3 +89,5 @@ NodePositions nodePositions(const DiagramGeometry& geometry, bool yGrowsDownward
 void traceContours(const DensityMatrix& matrix, const DiagramGeometry& geometry,
                    const NodePositions& nodes, const ContourSettings& settings,
                    const ContourOutput& output);
+
+} // namespace stereonet

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace stereonet {
+
 namespace {
 
 constexpr double pi = std::numbers::pi;
@@ -99,3 +101,5 @@ void countOrdinaryDatum(DensityMatrix& matrix, const DiagramGeometry& geometry,
         countDatum(matrix, geometry, cone, antipodeAzimuth, pi - colatitude);
     }
 }
+
+} // namespace stereonet

@@ -3,6 +3,8 @@
 #include "stereonet/core/density_matrix.h"
 #include "stereonet/core/geometry.h"
 
+namespace stereonet {
+
 // The constants of one count: the cone that holds 1/N of the hemisphere, the
 // half-width of the square of candidate nodes around a datum, and the
 // colatitude from which a datum is counted a second time through its
@@ -35,3 +37,5 @@ void countDatum(DensityMatrix& matrix, const DiagramGeometry& geometry, const Co
 // antipode when it lies near enough to the primitive circle.
 void countOrdinaryDatum(DensityMatrix& matrix, const DiagramGeometry& geometry,
                         const CountingCone& cone, double azimuth, double colatitude);
+
+} // namespace stereonet

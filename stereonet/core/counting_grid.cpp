@@ -1,13 +1,13 @@
 #include "stereonet/core/counting_grid.h"
 
-#include "apps/orivex/parameters.h"
-
 #include <algorithm>
 #include <cmath>
 
-void prepareCountingGrid(DiagramGeometry& geometry, const DiagramParameters& parameters) {
-    const int n = std::clamp(parameters.gridSize, 0, maxGridSize);
-    const double s = parameters.diameter / n;
+namespace stereonet {
+
+void prepareCountingGrid(DiagramGeometry& geometry, double diameter, int gridSize) {
+    const int n = std::clamp(gridSize, 0, maxGridSize);
+    const double s = diameter / n;
     const int c = n / 2 + 3;
     geometry.nodeSpacing = s;
     geometry.firstCircleIndex = 3;
@@ -43,3 +43,5 @@ void prepareCountingGrid(DiagramGeometry& geometry, const DiagramParameters& par
         nodes += geometry.lastColumn[j] - geometry.firstColumn[j] + 1;
     geometry.nodeCount = nodes;
 }
+
+} // namespace stereonet

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace stereonet {
+
 // Rows and columns the matrix has room for: n + 5 for the largest grid size.
 constexpr int densityMatrixSide = 105;
 
@@ -16,3 +18,5 @@ struct DensityMatrix {
     float& at(int i, int j) { return values[(j - 1) * densityMatrixSide + (i - 1)]; }
     float at(int i, int j) const { return values[(j - 1) * densityMatrixSide + (i - 1)]; }
 };
+
+} // namespace stereonet

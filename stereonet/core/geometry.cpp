@@ -1,10 +1,11 @@
 #include "stereonet/core/geometry.h"
 
 #include "stereonet/core/counting_grid.h"
-#include "apps/orivex/plot_context.h"
 
 #include <cmath>
 #include <numbers>
+
+namespace stereonet {
 
 double tangent(double x) {
     return std::sin(x) / std::cos(x);
@@ -55,31 +56,15 @@ Direction unprojectEqualArea(const DiagramGeometry& geometry, double east, doubl
     return {azimuth, 2.0 * arcSine(distance / geometry.equalAreaScale)};
 }
 
-void prepareDiagramGeometry(DiagramGeometry& geometry, DiagramParameters& parameters) {
-    geometry = DiagramGeometry{};
-    geometry.radius = parameters.diameter / 2.0;
+DiagramGeometry prepareDiagramGeometry(double diameter, int gridSize) {
+    DiagramGeometry geometry;
+    geometry.radius = diameter / 2.0;
     geometry.halfPi = std::numbers::pi / 2.0;
     geometry.twoPi = 2.0 * std::numbers::pi;
-    geometry.degreesPerRadian = ::degreesPerRadian;
+    geometry.degreesPerRadian = stereonet::degreesPerRadian;
     geometry.equalAreaScale = geometry.radius / std::sin(geometry.halfPi / 2.0);
-
-    prepareCountingGrid(geometry, parameters);
-
-    if (parameters.rotate == "Yes") {
-        // An axis given pointing upwards is the same axis pointing downwards.
-        if (parameters.rotationPlunge < 0.0) {
-            parameters.rotationPlunge = std::fabs(parameters.rotationPlunge);
-            parameters.rotationAzimuth += 180.0;
-            if (parameters.rotationAzimuth >= 360.0)
-                parameters.rotationAzimuth -= 360.0;
-        }
-        parameters.rotationAzimuth /= geometry.degreesPerRadian;
-        parameters.rotationColatitude =
-            (90.0 - parameters.rotationPlunge) / geometry.degreesPerRadian;
-        parameters.rotationAngle /= geometry.degreesPerRadian;
-    }
+    prepareCountingGrid(geometry, diameter, gridSize);
+    return geometry;
 }
 
-void prepareDiagramGeometry(PlotContext& context) {
-    prepareDiagramGeometry(context.geometry, context.parameters);
-}
+} // namespace stereonet

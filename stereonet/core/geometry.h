@@ -3,8 +3,7 @@
 #include <array>
 #include <cstdint>
 
-struct PlotContext;
-struct DiagramParameters;
+namespace stereonet {
 
 // The one conversion factor between degrees and radians: degrees appear only
 // in files, on the form and in printed texts.
@@ -68,8 +67,8 @@ ProjectedPoint projectEqualArea(const DiagramGeometry& geometry, double azimuth,
 // azimuth is undefined and given as 0.
 Direction unprojectEqualArea(const DiagramGeometry& geometry, double east, double north);
 
-// The projection constants of one diagram, and the rotation axis and angle
-// converted in place to radians when rotation is asked for (once a diagram:
-// the form's texts give them anew before the next one).
-void prepareDiagramGeometry(DiagramGeometry& geometry, DiagramParameters& parameters);
-void prepareDiagramGeometry(PlotContext& context);
+// The projection constants and the counting grid of a diagram of the given
+// diameter (mm) and grid size (nodes across the diameter).
+DiagramGeometry prepareDiagramGeometry(double diameter, int gridSize);
+
+} // namespace stereonet

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace stereonet {
+
 long long roundHalfEven(double value) {
     return static_cast<long long>(std::nearbyint(value));
 }
@@ -90,3 +92,18 @@ std::string formatReal(double value, int width, int decimals) {
         text.remove_prefix(1);
     return padLeft(text, width);
 }
+
+char toUpperAscii(int key) {
+    if (key >= 'a' && key <= 'z')
+        return static_cast<char>(key - 'a' + 'A');
+    return static_cast<char>(key);
+}
+
+std::string upperCaseText(std::string_view text) {
+    std::string upper;
+    for (char c : text)
+        upper += toUpperAscii(static_cast<unsigned char>(c));
+    return upper;
+}
+
+} // namespace stereonet

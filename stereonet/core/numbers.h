@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace stereonet {
+
 // Round with halves to the even neighbour (224.5 -> 224, 225.5 -> 226).
 long long roundHalfEven(double value);
 
@@ -25,3 +27,10 @@ std::string formatInteger(long long value, int width);
 std::string formatReal(double value, int width, int decimals);
 // Text right-aligned (padded on the left) in width columns, or whole.
 std::string padLeft(std::string_view text, int width);
+
+// The letters a to z as capitals; every other character as it is.
+char toUpperAscii(int key);
+// Every letter of text in capitals.
+std::string upperCaseText(std::string_view text);
+
+} // namespace stereonet

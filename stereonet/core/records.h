@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace stereonet {
+
 // One ordinary datum after loading.
 struct OrientationRecord {
     double azimuth = 0.0;
@@ -32,3 +34,5 @@ struct LoadedData {
     std::string headerMark;
     std::string header;
 };
+
+} // namespace stereonet

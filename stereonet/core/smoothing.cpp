@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+namespace stereonet {
+
 double sumInsideCircle(const DensityMatrix& matrix, const DiagramGeometry& geometry) {
     double sum = 0.0;
     for (int j = geometry.firstCircleIndex; j <= geometry.lastCircleIndex; ++j)
@@ -46,3 +48,5 @@ bool smoothDensityMatrix(DensityMatrix& matrix, const DiagramGeometry& geometry)
             matrix.at(i, j) = static_cast<float>(matrix.at(i, j) / mean);
     return true;
 }
+
+} // namespace stereonet

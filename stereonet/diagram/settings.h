@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stereonet/core/counting_grid.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +26,6 @@ struct ContourLevel {
 
 constexpr int maxContourLevels = 10;
 constexpr int minGridSize = 20;
-constexpr int maxGridSize = 100;
 constexpr double minDiameter = 20.0;
 constexpr double maxDiameter = 200.0;
 

@@ -1,11 +1,12 @@
 #include "stereonet/formats/orx_format.h"
 
-#include "platform/process.h"
-#include "ui/field_input.h"
+#include "stereonet/core/errors.h"
 #include "stereonet/core/numbers.h"
 
 #include <string_view>
 #include <vector>
+
+namespace stereonet {
 
 namespace {
 
@@ -47,10 +48,6 @@ void skipRestOfLine(InputFile& file) {
     }
 }
 
-std::string where(const InputFile& file, long line) {
-    return "reading " + file.path() + ", line " + std::to_string(line);
-}
-
 // A token as it may be shown on a terminal: control and 8-bit bytes become
 // "?", and a runaway token is cut short.
 std::string printableToken(const std::string& token, bool cut) {
@@ -71,7 +68,7 @@ double readNumber(InputFile& file, const char* name, long lineOfDatum) {
         file.get();
     int c = file.peek();
     if (c == -1 || c == endOfFileCharacter)
-        failWith(where(file, lineOfDatum), std::string("the data end before the ") + name);
+        throw Error(file.path(), lineOfDatum, std::string("the data end before the ") + name);
     long line = file.lineNumber();
     // A token longer than any number is still read to its end, but only its
     // start is kept for the message.
@@ -87,7 +84,7 @@ double readNumber(InputFile& file, const char* name, long lineOfDatum) {
     }
     std::optional<double> value = cut ? std::nullopt : parseNumberToken(token);
     if (!value)
-        failWith(where(file, line), "\"" + printableToken(token, cut) + "\" is not a number");
+        throw Error(file.path(), line, "\"" + printableToken(token, cut) + "\" is not a number");
     return *value;
 }
 
@@ -95,7 +92,7 @@ double readNumber(InputFile& file, const char* name, long lineOfDatum) {
 // before it.
 char readPositional(InputFile& file, long line) {
     if (endsField(file.peek()))
-        failWith(where(file, line), "the line ends before its direction and symbol letters");
+        throw Error(file.path(), line, "the line ends before its direction and symbol letters");
     return capital(file.get());
 }
 
@@ -163,21 +160,4 @@ void writeDataLine(OutputFile& file, const DataLine& line, int width, int decima
     file.write(dataLineText(line, width, decimals, separator));
 }
 
-void checkDataFileHemisphere(Console& console, const HeaderLine& header) {
-    const std::string& word = header.hemisphere;
-    if (word == "Upper" || word == "Lower" || word == "Both ")
-        return;
-    const std::vector<std::string> lines = {
-        "",
-        "",
-        "**ERROR**  Input data file and this version of ORIVEX are inconsistent.",
-        "",
-        "      Check that the version of the program ORIPREP used to prepare",
-        "         the data file and this version of ORIVEX are the same!",
-    };
-    for (const auto& line : lines) {
-        console.write(line);
-        console.write("\n");
-    }
-    endProgram(0, lines);
-}
+} // namespace stereonet

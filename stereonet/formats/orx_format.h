@@ -1,9 +1,10 @@
 #pragma once
 
-#include "platform/console.h"
 #include "platform/files.h"
 
 #include <string>
+
+namespace stereonet {
 
 // The first line of an orientation data file.
 struct HeaderLine {
@@ -27,7 +28,7 @@ struct DataLineRead {
 };
 
 // Reading. Input errors (a token that is not a number, a line cut short)
-// end the program through failWith, naming the file and the line.
+// throw stereonet::Error naming the file and the line.
 HeaderLine readHeaderLine(InputFile& file, int maxHeader);
 DataLineRead readDataLine(InputFile& file);
 // True at the physical end, at a character 26, or when only white space is
@@ -41,6 +42,4 @@ void writeDataLine(OutputFile& file, const DataLine& line, int width, int decima
 std::string headerLineText(const HeaderLine& header);
 std::string dataLineText(const DataLine& line, int width, int decimals, char separator);
 
-// ORIVEX's check of the hemisphere word; a wrong word ends the program
-// (exit code 0) with the inconsistency message.
-void checkDataFileHemisphere(Console& console, const HeaderLine& header);
+} // namespace stereonet

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "stereonet/core/density_matrix.h"
-#include "apps/orivex/plot_context.h"
+#include "stereonet/render/drawing.h"
+
+namespace stereonet {
 
 // The contour lines of the diagram's levels, dots in the cells below the
-// lowest level and hatching at or above the top one, drawn on the started
-// device. Smooths the matrix first when averaging is asked for.
-void drawContours(PlotContext& context, DensityMatrix& matrix);
+// lowest level and hatching at or above the top one, traced over the
+// (smoothed) density matrix and drawn on the started canvas.
+void drawContours(Drawing& drawing, const DensityMatrix& matrix);
 
-// The whole contoured diagram of the loaded data (at least one ordinary
-// datum): counting over the scratch record file, the matrix file of the raw
-// counts when asked for, the device start with the frame, the contours and
-// the statistics for the closing text. The matrix is one block for the
-// length of the diagram's drawing.
-void plotContouredDiagram(PlotContext& context);
+} // namespace stereonet

@@ -1,61 +1,58 @@
 #include "stereonet/render/frame.h"
 
-#include "devices/device.h"
-#include "stereonet/core/numbers.h"
-
 #include <cmath>
 #include <numbers>
+#include <vector>
 
-void drawPrimitiveCircle(PlotContext& context) {
-    DeviceFrame& frame = context.frame;
-    const double radius = context.geometry.radius;
-    const int radiusX = static_cast<int>(roundHalfEven(radius * frame.xScale));
-    const int radiusY = static_cast<int>(roundHalfEven(radius * frame.yScale));
-    frame.radiusX = static_cast<std::int16_t>(radiusX);
-    frame.radiusY = static_cast<std::int16_t>(radiusY);
-    const int centreX = frame.originX + radiusX;
-    const int centreY = frame.originY + radiusY;
+namespace stereonet {
+
+void startDrawing(Drawing& drawing) {
+    drawing.frame = drawing.canvas.start(drawing.diagram);
+    drawing.frame.radiusX = 0;
+    drawing.frame.radiusY = 0;
+    drawing.canvas.header(drawing.diagram, drawing.frame);
+}
+
+CanvasPoint toDevicePoint(const Drawing& drawing, double azimuth, double colatitude) {
+    const DeviceFrame& frame = drawing.frame;
+    ProjectedPoint offset = projectEqualArea(drawing.diagram.geometry, azimuth, colatitude);
+    double x = frame.originX + frame.radiusX + frame.units(offset.east * frame.xScale);
+    double y =
+        frame.originY + frame.radiusY + frame.ySign * frame.units(offset.north * frame.yScale);
+    return {frame.units(x), frame.units(y)};
+}
+
+void drawPrimitiveCircle(Drawing& drawing) {
+    DeviceFrame& frame = drawing.frame;
+    Canvas& canvas = drawing.canvas;
+    const double radius = drawing.diagram.geometry.radius;
+    const double radiusX = frame.round(radius * frame.xScale);
+    const double radiusY = frame.round(radius * frame.yScale);
+    frame.radiusX = radiusX;
+    frame.radiusY = radiusY;
+    const double centreX = frame.originX + radiusX;
+    const double centreY = frame.originY + radiusY;
 
     // Whole degrees clockwise from north; the circle is symmetric, so the
     // screen's downward y axis needs no sign.
-    auto circlePoint = [&](int degrees) {
+    std::vector<CanvasPoint> circle;
+    circle.reserve(361);
+    for (int degrees = 0; degrees <= 360; ++degrees) {
         const double angle = degrees / (180.0 / std::numbers::pi);
-        return std::pair<int, int>{
-            centreX + static_cast<int>(roundHalfEven(radius * std::sin(angle) * frame.xScale)),
-            centreY + static_cast<int>(roundHalfEven(radius * std::cos(angle) * frame.yScale))};
-    };
-
-    if (context.parameters.outputDevice == OutputDevice::Plotter) {
-        auto [x0, y0] = circlePoint(0);
-        penUp(context, x0, y0);
-        for (int i = 1; i <= 360; ++i) {
-            auto [x, y] = circlePoint(i);
-            penDown(context, x, y);
-        }
-        // The north mark is twice as long as the other three.
-        const int northY = centreY + radiusY;
-        penUp(context, centreX, northY);
-        penDown(context, centreX,
-                northY + static_cast<int>(roundHalfEven(radius * frame.yScale / 10)));
-        const int southY = centreY - radiusY;
-        penUp(context, centreX, southY);
-        penDown(context, centreX,
-                southY - static_cast<int>(roundHalfEven(radius * frame.yScale / 20)));
-        const int eastX = centreX + radiusX;
-        penUp(context, eastX, centreY);
-        penDown(context, eastX + static_cast<int>(roundHalfEven(radius * frame.yScale / 20)),
-                centreY);
-        const int westX = centreX - radiusX;
-        penUp(context, westX, centreY);
-        penDown(context, westX - static_cast<int>(roundHalfEven(radius * frame.xScale / 20)),
-                centreY);
+        circle.push_back({centreX + frame.round(radius * std::sin(angle) * frame.xScale),
+                          centreY + frame.round(radius * std::cos(angle) * frame.yScale)});
+    }
+    canvas.polyline(circle);
+    if (!canvas.drawsTickMarks())
         return;
-    }
-
-    auto previous = circlePoint(0);
-    for (int i = 1; i <= 360; ++i) {
-        auto next = circlePoint(i);
-        drawLine(context, previous.first, previous.second, next.first, next.second);
-        previous = next;
-    }
+    const double northY = centreY + radiusY;
+    canvas.line(centreX, northY, centreX, northY + frame.round(radius * frame.yScale / 10));
+    const double southY = centreY - radiusY;
+    canvas.line(centreX, southY, centreX, southY - frame.round(radius * frame.yScale / 20));
+    const double eastX = centreX + radiusX;
+    canvas.line(eastX, centreY, eastX + frame.round(radius * frame.yScale / 20), centreY);
+    const double westX = centreX - radiusX;
+    canvas.line(westX, centreY, westX - frame.round(radius * frame.xScale / 20), centreY);
 }
+
+} // namespace stereonet

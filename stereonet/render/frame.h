@@ -1,7 +1,12 @@
 #pragma once
 
-#include "apps/orivex/plot_context.h"
+#include "stereonet/render/drawing.h"
 
-// The primitive circle of radius R, the projection's boundary, with the
-// plotter's four tick marks; sets radiusX and radiusY of the device frame.
-void drawPrimitiveCircle(PlotContext& context);
+namespace stereonet {
+
+// The primitive circle of radius R, the projection's boundary, in 360 steps
+// of a degree, with the plotter's four tick marks (the north mark twice as
+// long as the others); sets radiusX and radiusY of the drawing's frame.
+void drawPrimitiveCircle(Drawing& drawing);
+
+} // namespace stereonet

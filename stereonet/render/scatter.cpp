@@ -1,14 +1,12 @@
 #include "stereonet/render/scatter.h"
 
-#include "platform/process.h"
 #include "stereonet/core/geometry.h"
-#include "apps/orivex/scratch_file.h"
-#include "devices/device.h"
 #include "stereonet/render/frame.h"
-#include "stereonet/core/numbers.h"
 
 #include <numbers>
-#include <string>
+#include <vector>
+
+namespace stereonet {
 
 namespace {
 
@@ -23,35 +21,33 @@ double reduced(double azimuth) {
     return azimuth >= twoPi ? azimuth - twoPi : azimuth;
 }
 
-bool onPlotter(const PlotContext& context) {
-    return context.parameters.outputDevice == OutputDevice::Plotter;
-}
-
 } // namespace
 
-void drawScatterPoint(PlotContext& context, double azimuth, double colatitude) {
-    auto [x, y] = toDevicePoint(context, reduced(azimuth), colatitude);
-    drawPoint(context, x, y, context.frame.maxColour);
+void drawScatterPoint(Drawing& drawing, double azimuth, double colatitude) {
+    CanvasPoint point = toDevicePoint(drawing, reduced(azimuth), colatitude);
+    drawing.canvas.point(point.x, point.y, drawing.frame.maxColour);
 }
 
-void drawSymbol(PlotContext& context, double azimuth, double colatitude, char letter) {
-    const DeviceFrame& frame = context.frame;
-    const double radius = context.geometry.radius;
-    const int sx = static_cast<int>(roundHalfEven(radius / 60 * frame.xScale));
-    const int sy = static_cast<int>(roundHalfEven(radius / 60 * frame.yScale));
-    auto [px, py] = toDevicePoint(context, reduced(azimuth), colatitude);
-    const int x = px;
-    const int y = py;
-    const int left = x - sx;
-    const int right = x + sx;
-    const int low = y - sy;
-    const int high = y + sy;
+void drawSymbol(Drawing& drawing, double azimuth, double colatitude, char letter) {
+    const DeviceFrame& frame = drawing.frame;
+    const double radius = drawing.diagram.geometry.radius;
+    const double sx = frame.round(radius / 60 * frame.xScale);
+    const double sy = frame.round(radius / 60 * frame.yScale);
+    const CanvasPoint centre = toDevicePoint(drawing, reduced(azimuth), colatitude);
+    const double x = centre.x;
+    const double y = centre.y;
+    const double left = x - sx;
+    const double right = x + sx;
+    const double low = y - sy;
+    const double high = y + sy;
     // Screen y grows downwards, printer and plotter y upwards; U and W are
     // the edges that show as the symbol's top and bottom.
-    const bool screen = context.parameters.outputDevice == OutputDevice::Screen;
-    const int upper = screen ? low : high;
-    const int lower = screen ? high : low;
-    auto line = [&](int x1, int y1, int x2, int y2) { drawLine(context, x1, y1, x2, y2); };
+    const bool screen = frame.yGrowsDownwards();
+    const double upper = screen ? low : high;
+    const double lower = screen ? high : low;
+    auto line = [&](double x1, double y1, double x2, double y2) {
+        drawing.canvas.line(x1, y1, x2, y2);
+    };
     switch (letter) {
     case 'X':
         line(left, low, right, high);
@@ -105,30 +101,19 @@ void drawSymbol(PlotContext& context, double azimuth, double colatitude, char le
     }
 }
 
-void drawGreatCircle(PlotContext& context, double poleAzimuth, double poleColatitude) {
+void drawGreatCircle(Drawing& drawing, double poleAzimuth, double poleColatitude) {
     if (poleColatitude <= horizontalPoleColatitude) {
-        drawPrimitiveCircle(context);
+        drawPrimitiveCircle(drawing);
         return;
     }
     const double strike = reduced(poleAzimuth + halfPi);
-    const bool plotter = onPlotter(context);
-    auto [startX, startY] = toDevicePoint(context, strike, halfPi);
-    int previousX = startX;
-    int previousY = startY;
-    auto lineTo = [&](std::pair<std::int16_t, std::int16_t> point) {
-        if (plotter)
-            penDown(context, point.first, point.second);
-        else
-            drawLine(context, previousX, previousY, point.first, point.second);
-        previousX = point.first;
-        previousY = point.second;
-    };
-    if (plotter)
-        penUp(context, startX, startY);
-
+    std::vector<CanvasPoint> path;
+    path.reserve(91);
+    path.push_back(toDevicePoint(drawing, strike, halfPi));
     if (poleColatitude >= halfPi) {
         // A vertical plane projects as the diameter along its strike.
-        lineTo(toDevicePoint(context, reduced(strike + pi), halfPi));
+        path.push_back(toDevicePoint(drawing, reduced(strike + pi), halfPi));
+        drawing.canvas.polyline(path);
         return;
     }
     const double dip = halfPi - poleColatitude;
@@ -149,46 +134,48 @@ void drawGreatCircle(PlotContext& context, double poleAzimuth, double poleColati
             colatitude = angularDistance(mirrored, halfPi, dip);
             azimuth = reduced(strike + pi - sphericalAngle(mirrored, halfPi, colatitude));
         }
-        lineTo(toDevicePoint(context, azimuth, colatitude));
+        path.push_back(toDevicePoint(drawing, azimuth, colatitude));
     }
+    drawing.canvas.polyline(path);
 }
 
-void plotScatter(PlotContext& context) {
-    const bool bothHemispheres = context.parameters.plotHemisphere == "Both ";
-    forEachScratchRecord(context.files.scratchFile, context.data.sampleSize,
-                         [&](const OrientationRecord& record) {
-                             if (!bothHemispheres)
-                                 drawScatterPoint(context, record.azimuth, record.colatitude);
-                             else if (record.sense > 0)
-                                 drawSymbol(context, record.azimuth, record.colatitude, '+');
-                             else
-                                 drawSymbol(context, record.azimuth + pi, record.colatitude, 'D');
-                         });
+void plotScatter(Drawing& drawing, RecordSource& records) {
+    const bool bothHemispheres = drawing.diagram.settings.hemisphere == Hemisphere::Both;
+    records.forEachRecord([&](const OrientationRecord& record) {
+        if (!bothHemispheres)
+            drawScatterPoint(drawing, record.azimuth, record.colatitude);
+        else if (record.sense > 0)
+            drawSymbol(drawing, record.azimuth, record.colatitude, '+');
+        else
+            drawSymbol(drawing, record.azimuth + pi, record.colatitude, 'D');
+    });
 }
 
-void plotGreatCircles(PlotContext& context) {
-    forEachScratchRecord(context.files.scratchFile, context.data.sampleSize,
-                         [&](const OrientationRecord& record) {
-                             drawGreatCircle(context, record.azimuth, record.colatitude);
-                         });
+void plotGreatCircles(Drawing& drawing, RecordSource& records) {
+    records.forEachRecord([&](const OrientationRecord& record) {
+        drawGreatCircle(drawing, record.azimuth, record.colatitude);
+    });
 }
 
-void plotSpecialData(PlotContext& context, int count) {
-    const bool bothHemispheres = context.parameters.plotHemisphere == "Both ";
-    for (int k = 0; k < count && k < maxSpecialData; ++k) {
-        const SpecialDatum& datum = context.data.specialData[k];
+void plotSpecialData(Drawing& drawing) {
+    const Diagram& diagram = drawing.diagram;
+    const bool bothHemispheres = diagram.settings.hemisphere == Hemisphere::Both;
+    for (int k = 0; k < diagram.data.specialCount && k < maxSpecialData; ++k) {
+        const SpecialDatum& datum = diagram.data.specialData[k];
         if (datum.symbolLetter == 'G') {
             // In a great-circle figure the special planes are not drawn.
-            if (context.parameters.figure == "Great Circle")
+            if (diagram.settings.figure == Figure::GreatCircles)
                 continue;
-            drawGreatCircle(context, datum.azimuth, datum.colatitude);
+            drawGreatCircle(drawing, datum.azimuth, datum.colatitude);
             if (bothHemispheres)
-                drawGreatCircle(context, datum.azimuth + pi, datum.colatitude);
+                drawGreatCircle(drawing, datum.azimuth + pi, datum.colatitude);
             continue;
         }
         double azimuth = datum.azimuth;
         if (bothHemispheres && datum.sense < 0)
             azimuth = reduced(azimuth + pi);
-        drawSymbol(context, azimuth, datum.colatitude, datum.symbolLetter);
+        drawSymbol(drawing, azimuth, datum.colatitude, datum.symbolLetter);
     }
 }
+
+} // namespace stereonet

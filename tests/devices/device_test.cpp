@@ -1,8 +1,12 @@
+#include "apps/orivex/diagram_devices.h"
+#include "apps/orivex/plot_context.h"
+#include "devices/plotter_canvas.h"
+#include "devices/port_files.h"
+#include "devices/printer_canvas.h"
 #include "platform/graphics.h"
 #include "platform/process.h"
 #include "platform/screen_buffer.h"
-#include "devices/device.h"
-#include "devices/printer_raster.h"
+#include "stereonet/render/drawing.h"
 #include "support/test_files.h"
 
 #include <algorithm>
@@ -11,13 +15,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+using namespace stereonet;
 
 namespace {
 
 const std::string esc = "\x1b";
 
-std::pair<std::int16_t, std::int16_t> point(int x, int y) {
-    return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+std::pair<double, double> point(int x, int y) {
+    return {static_cast<double>(x), static_cast<double>(y)};
+}
+
+std::pair<double, double> point(const CanvasPoint& at) {
+    return {at.x, at.y};
 }
 
 struct DeviceTest : ::testing::Test {
@@ -25,6 +38,9 @@ struct DeviceTest : ::testing::Test {
     ScreenBuffer console;
     PlotContext context{console};
     SdlGraphicsScreen screen{GraphicsDisplay::none};
+    // The device of the form's settings and the diagram started on it.
+    DiagramDevice device;
+    std::unique_ptr<Drawing> drawing;
 
     DeviceTest() {
         DiagramParameters& p = context.parameters;
@@ -34,21 +50,52 @@ struct DeviceTest : ::testing::Test {
         p.plotterPort = "COM2";
         p.plotterModel = "HP7475";
         p.diameter = 100.0;
-        context.devices.graphicsScreen = &screen;
+        p.gridSize = 50;
+        context.graphicsScreen = &screen;
     }
 
     void useDevice(OutputDevice device, double diameter) {
         context.parameters.outputDevice = device;
         context.parameters.diameter = diameter;
-        context.geometry.radius = diameter / 2;
-        context.geometry.equalAreaScale = diameter / 2 * std::sqrt(2.0);
-        context.frame.ySign = device == OutputDevice::Screen ? -1 : 1;
     }
+
+    // The diagram of the form's settings and the device the form chose,
+    // made anew; nothing is opened yet.
+    void chooseDevice() {
+        drawing.reset();
+        context.diagram = prepareDiagram(diagramSettings(context.parameters));
+        device = chooseDiagramDevice(context);
+    }
+
+    // The device alone started for the diagram, without its header.
+    void startDevice() {
+        chooseDevice();
+        drawing = std::make_unique<Drawing>(context.diagram, *device.canvas);
+        drawing->frame = device.canvas->start(context.diagram);
+    }
+
+    void finishDevice() { device.canvas->finish(context.diagram); }
 
     // What drawPrimitiveCircle sets first.
     void setRadii() {
-        context.frame.radiusX = toDeviceUnits(context.geometry.radius * context.frame.xScale);
-        context.frame.radiusY = toDeviceUnits(context.geometry.radius * context.frame.yScale);
+        DeviceFrame& frame = drawing->frame;
+        frame.radiusX = toDeviceUnits(context.diagram.geometry.radius * frame.xScale);
+        frame.radiusY = toDeviceUnits(context.diagram.geometry.radius * frame.yScale);
+    }
+
+    const DeviceFrame& frame() const { return drawing->frame; }
+    Canvas& canvas() { return *device.canvas; }
+    template <typename Device> Device& deviceAs() {
+        auto* canvas = dynamic_cast<Device*>(device.canvas.get());
+        if (!canvas)
+            throw std::logic_error("not the device asked for");
+        return *canvas;
+    }
+    PortFile& port() {
+        auto* port = dynamic_cast<PortFile*>(device.port.get());
+        if (!port)
+            throw std::logic_error("the device has no port file");
+        return *port;
     }
 
     std::string plotterFile() { return readWholeFile(folder / "COM2.PLT"); }
@@ -85,48 +132,49 @@ TEST_F(DeviceTest, EachDeviceStartsWithItsFrame) {
         useDevice(c.device, c.diameter);
         context.parameters.plotterModel = c.plotterModel;
         context.parameters.verticalPitch = c.verticalPitch;
-        startDevice(context);
+        startDevice();
         setRadii();
-        EXPECT_EQ(context.frame.originX, c.originX);
-        EXPECT_EQ(context.frame.originY, c.originY);
-        EXPECT_EQ(context.frame.radiusX, c.radiusX);
-        EXPECT_EQ(context.frame.radiusY, c.radiusY);
+        EXPECT_EQ(frame().originX, c.originX);
+        EXPECT_EQ(frame().originY, c.originY);
+        EXPECT_EQ(frame().radiusX, c.radiusX);
+        EXPECT_EQ(frame().radiusY, c.radiusY);
         if (c.device == OutputDevice::Screen) {
-            EXPECT_DOUBLE_EQ(context.frame.yScale, 449.0 / c.diameter);
-            EXPECT_EQ(context.frame.maxColour, 15);
+            EXPECT_DOUBLE_EQ(frame().yScale, 449.0 / c.diameter);
+            EXPECT_EQ(frame().maxColour, 15);
             screen.close();
         }
         if (c.device == OutputDevice::Plotter) {
-            EXPECT_DOUBLE_EQ(context.frame.xScale, 40.0);
-            EXPECT_DOUBLE_EQ(context.devices.labelFactor, std::min(c.diameter / 277.78, 0.36));
-            context.devices.plotterChannel.close();
+            EXPECT_DOUBLE_EQ(frame().xScale, 40.0);
+            EXPECT_DOUBLE_EQ(deviceAs<PlotterCanvas>().labelFactor(),
+                             std::min(c.diameter / 277.78, 0.36));
+            port().close();
         }
         if (c.device == OutputDevice::Printer)
-            context.devices.printerChannel.close();
+            port().close();
     }
 }
 
 TEST_F(DeviceTest, PlotterCentresAndLabelFactor) {
     useDevice(OutputDevice::Plotter, 200.0);
     context.parameters.plotterModel = "LASER3";
-    startDevice(context);
-    EXPECT_EQ(context.devices.centreX, 4060.0);
-    EXPECT_EQ(context.devices.centreY, 5080.0);
-    EXPECT_EQ(context.devices.labelFactor, 0.36);
+    startDevice();
+    EXPECT_EQ(deviceAs<PlotterCanvas>().centreX(), 4060.0);
+    EXPECT_EQ(deviceAs<PlotterCanvas>().centreY(), 5080.0);
+    EXPECT_EQ(deviceAs<PlotterCanvas>().labelFactor(), 0.36);
     context.parameters.plotterModel = "HP7475";
-    startDevice(context);
-    EXPECT_EQ(context.devices.centreX, 4000.0);
-    EXPECT_EQ(context.devices.centreY, 5160.0);
+    startDevice();
+    EXPECT_EQ(deviceAs<PlotterCanvas>().centreX(), 4000.0);
+    EXPECT_EQ(deviceAs<PlotterCanvas>().centreY(), 5160.0);
 }
 
 TEST_F(DeviceTest, PlotterStreamsOfBothModelsAreByteExact) {
     useDevice(OutputDevice::Plotter, 100.0);
     context.parameters.plotterModel = "HP7475";
-    startDevice(context);
-    penUp(context, 2000, 3160);
-    penDown(context, -120, 0);
-    drawPoint(context, 100, 200, 15);
-    finishDevice(context);
+    startDevice();
+    // A polyline is a pen-up move to its first point and pen-down moves on.
+    canvas().polyline({{2000, 3160}, {-120, 0}});
+    canvas().point(100, 200, 15);
+    finishDevice();
     EXPECT_EQ(plotterFile(), crlf("IN;SP1;\n"
                                   "RO90PS4IW0,0,8120,10160\n"
                                   "PU  2000  3160;\n"
@@ -138,9 +186,9 @@ TEST_F(DeviceTest, PlotterStreamsOfBothModelsAreByteExact) {
                                   "SP0;PU0,0;IN;\n"));
 
     context.parameters.plotterModel = "LASER3";
-    startDevice(context);
-    drawLine(context, 1, 2, 30000, -4000);
-    finishDevice(context);
+    startDevice();
+    canvas().line(1, 2, 30000, -4000);
+    finishDevice();
     EXPECT_EQ(plotterFile(), crlf(esc +
                                   "%0B\n"
                                   "IN;SP1;\n"
@@ -148,40 +196,46 @@ TEST_F(DeviceTest, PlotterStreamsOfBothModelsAreByteExact) {
                                   "PD 30000 -4000;\n"
                                   "SP0;PU0,0;IN;\n" +
                                   esc + "%0A\n" + esc + "E\n"));
-    EXPECT_FALSE(context.devices.plotterChannel.isOpen());
+    EXPECT_FALSE(port().isOpen());
 }
 
 TEST_F(DeviceTest, NumbersWiderThanTheirColumnsAreWrittenInFull) {
     useDevice(OutputDevice::Plotter, 100.0);
-    startDevice(context);
-    penUp(context, -32768, 123456);
-    finishDevice(context);
+    startDevice();
+    canvas().polyline({{-32768, 123456}});
+    finishDevice();
     EXPECT_NE(plotterFile().find("PU-32768123456;\r\n"), std::string::npos);
 }
 
 TEST_F(DeviceTest, PortsAreFilesCreatedOnlyWhenADiagramUsesThem) {
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
-    EXPECT_EQ(context.devices.printerChannelPort, "LPT1");
+    // The printer of the form's LPT1, chosen but not started: no file yet.
+    useDevice(OutputDevice::Printer, 100.0);
+    chooseDevice();
+    EXPECT_FALSE(port().isOpen());
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 
     // A file already there is replaced, whatever the case of its name.
     writeWholeFile(folder / "com1.plt", "old plot");
     useDevice(OutputDevice::Plotter, 100.0);
     context.parameters.plotterPort = "COM1";
-    startDevice(context);
-    finishDevice(context);
+    startDevice();
+    finishDevice();
     EXPECT_FALSE(std::filesystem::exists(folder / "COM1.PLT"));
     EXPECT_EQ(readWholeFile(folder / "com1.plt").substr(0, 7), "IN;SP1;");
 
     useDevice(OutputDevice::Printer, 100.0);
     context.parameters.printerPort = "LPT2";
-    startDevice(context);
-    EXPECT_EQ(context.devices.printerChannelPort, "LPT2");
-    finishDevice(context);
+    startDevice();
+    EXPECT_TRUE(port().isOpen());
+    EXPECT_EQ(port().channel().path(), "LPT2.PRN");
+    finishDevice();
     EXPECT_TRUE(std::filesystem::exists(folder / "LPT2.PRN"));
-    EXPECT_FALSE(context.devices.printerChannel.isOpen());
+    EXPECT_FALSE(std::filesystem::exists(folder / "LPT1.PRN"));
+    EXPECT_FALSE(port().isOpen());
 
-    EXPECT_EQ(portFileName("COM2", OutputDevice::Plotter), "COM2.PLT");
-    EXPECT_EQ(portFileName("LPT1", OutputDevice::Printer), "LPT1.PRN");
+    EXPECT_EQ(portFileName("COM2", PortKind::Plotter), "COM2.PLT");
+    EXPECT_EQ(portFileName("LPT1", PortKind::Printer), "LPT1.PRN");
 }
 
 TEST_F(DeviceTest, APortThatIsNoneOfTheFourIsRefusedWithoutCreatingAFile) {
@@ -189,7 +243,7 @@ TEST_F(DeviceTest, APortThatIsNoneOfTheFourIsRefusedWithoutCreatingAFile) {
     for (std::string port : {"../X", "PRN", "lpt1", ""}) {
         context.parameters.plotterPort = port;
         try {
-            startDevice(context);
+            startDevice();
             ADD_FAILURE() << port;
         } catch (const ProgramExit& end) {
             EXPECT_EQ(end.exitCode, 2);
@@ -203,23 +257,23 @@ TEST_F(DeviceTest, APortThatIsNoneOfTheFourIsRefusedWithoutCreatingAFile) {
 TEST_F(DeviceTest, ToDevicePointRoundsEachCoordinateOnItsOwn) {
     const double pi = std::acos(-1.0);
     useDevice(OutputDevice::Plotter, 100.0);
-    startDevice(context);
+    startDevice();
     setRadii();
     // The centre, the primitive circle at north, east, south and west.
-    EXPECT_EQ(toDevicePoint(context, 0.0, 0.0), point(4000, 5160));
-    EXPECT_EQ(toDevicePoint(context, 0.0, pi / 2), point(4000, 7160));
-    EXPECT_EQ(toDevicePoint(context, pi / 2, pi / 2), point(6000, 5160));
-    EXPECT_EQ(toDevicePoint(context, pi, pi / 2), point(4000, 3160));
-    EXPECT_EQ(toDevicePoint(context, 3 * pi / 2, pi / 2), point(2000, 5160));
+    EXPECT_EQ(point(toDevicePoint(*drawing, 0.0, 0.0)), point(4000, 5160));
+    EXPECT_EQ(point(toDevicePoint(*drawing, 0.0, pi / 2)), point(4000, 7160));
+    EXPECT_EQ(point(toDevicePoint(*drawing, pi / 2, pi / 2)), point(6000, 5160));
+    EXPECT_EQ(point(toDevicePoint(*drawing, pi, pi / 2)), point(4000, 3160));
+    EXPECT_EQ(point(toDevicePoint(*drawing, 3 * pi / 2, pi / 2)), point(2000, 5160));
 
     // Screen: y grows downwards, so north is above the centre. The offsets
     // 224.5 x sin and cos of 45 degrees are 158.7, rounded to 159 before
     // they are added.
     useDevice(OutputDevice::Screen, 100.0);
-    startDevice(context);
+    startDevice();
     setRadii();
-    EXPECT_EQ(toDevicePoint(context, 0.0, pi / 2), point(318, 15));
-    EXPECT_EQ(toDevicePoint(context, pi / 4, pi / 2), point(477, 80));
+    EXPECT_EQ(point(toDevicePoint(*drawing, 0.0, pi / 2)), point(318, 15));
+    EXPECT_EQ(point(toDevicePoint(*drawing, pi / 4, pi / 2)), point(477, 80));
     screen.close();
 }
 
@@ -235,23 +289,24 @@ TEST_F(DeviceTest, DeviceUnitsRoundHalfToEvenAndStopAtTheSixteenBitRange) {
 
 TEST_F(DeviceTest, PrinterPrimitivesSetDotsOnThePage) {
     useDevice(OutputDevice::Printer, 100.0);
-    startDevice(context);
-    drawPoint(context, 5, 9, 15);
-    drawLine(context, 10, 20, 12, 20);
-    EXPECT_EQ(context.devices.page.columns[4][1], 2);
+    startDevice();
+    const PrinterCanvas& printer = deviceAs<PrinterCanvas>();
+    canvas().point(5, 9, 15);
+    canvas().line(10, 20, 12, 20);
+    EXPECT_EQ(printer.page().columns[4][1], 2);
     for (int x = 10; x <= 12; ++x)
-        EXPECT_EQ(context.devices.page.columns[x - 1][2], 1 << 4);
-    drawPoint(context, 300, 9, 15);
-    EXPECT_TRUE(context.devices.dotOutsidePage);
-    finishDevice(context);
+        EXPECT_EQ(printer.page().columns[x - 1][2], 1 << 4);
+    canvas().point(300, 9, 15);
+    EXPECT_TRUE(printer.dotOutsidePage());
+    finishDevice();
 }
 
 TEST_F(DeviceTest, ScreenPrimitivesDrawOnTheRasterAndTheFinishWaitsForAKey) {
     useDevice(OutputDevice::Screen, 100.0);
-    startDevice(context);
-    drawLine(context, 100, 50, 110, 50);
-    drawPoint(context, 200, 60, 15);
-    drawPoint(context, 201, 60, 4);
+    startDevice();
+    canvas().line(100, 50, 110, 50);
+    canvas().point(200, 60, 15);
+    canvas().point(201, 60, 4);
     EXPECT_EQ(screen.pixel(100, 50), 15);
     EXPECT_EQ(screen.pixel(110, 50), 15);
     EXPECT_EQ(screen.pixel(111, 50), 0);
@@ -261,7 +316,7 @@ TEST_F(DeviceTest, ScreenPrimitivesDrawOnTheRasterAndTheFinishWaitsForAKey) {
     // An extended key: both of its codes belong to the one key press.
     console.typeKey(0);
     console.typeKey(72);
-    finishDevice(context);
+    finishDevice();
     EXPECT_TRUE(console.scriptEmpty());
     EXPECT_FALSE(screen.isOpen());
     EXPECT_EQ(console.row(12), std::string(80, ' '));
@@ -271,9 +326,9 @@ TEST_F(DeviceTest, ScreenPrimitivesDrawOnTheRasterAndTheFinishWaitsForAKey) {
 
 TEST_F(DeviceTest, AScreenThatCannotOpenEndsWithExitCodeOne) {
     useDevice(OutputDevice::Screen, 100.0);
-    context.devices.graphicsScreen = nullptr;
+    context.graphicsScreen = nullptr;
     try {
-        startDevice(context);
+        startDevice();
         FAIL();
     } catch (const ProgramExit& end) {
         EXPECT_EQ(end.exitCode, 1);
@@ -287,19 +342,17 @@ TEST_F(DeviceTest, APlotWrittenThroughTheLayerIsReadByHp2xx) {
         << "hp2xx is missing; tools/setup.sh installs it";
     const double pi = std::acos(-1.0);
     useDevice(OutputDevice::Plotter, 100.0);
-    startDevice(context);
+    startDevice();
     setRadii();
-    auto [x0, y0] = toDevicePoint(context, 0.0, pi / 2);
-    penUp(context, x0, y0);
-    for (int i = 1; i <= 360; ++i) {
-        auto [x, y] = toDevicePoint(context, std::fmod(i * pi / 180, 2 * pi), pi / 2);
-        penDown(context, x, y);
-    }
+    std::vector<CanvasPoint> circle{toDevicePoint(*drawing, 0.0, pi / 2)};
+    for (int i = 1; i <= 360; ++i)
+        circle.push_back(toDevicePoint(*drawing, std::fmod(i * pi / 180, 2 * pi), pi / 2));
+    canvas().polyline(circle);
     for (int i = 0; i < 12; ++i) {
-        auto [x, y] = toDevicePoint(context, i * pi / 6, pi / 4);
-        drawPoint(context, x, y, 15);
+        CanvasPoint at = toDevicePoint(*drawing, i * pi / 6, pi / 4);
+        canvas().point(at.x, at.y, 15);
     }
-    finishDevice(context);
+    finishDevice();
     auto convert = [&](const std::string& mode, const std::string& picture) {
         std::string command = "hp2xx -q -m " + mode + " -f " + (folder / picture).string() + " " +
                               (folder / "COM2.PLT").string() + " > hp2xx.log 2>&1";

@@ -1,12 +1,23 @@
 #pragma once
 
+#include "apps/orivex/diagram_devices.h"
+#include "apps/orivex/diagram_files.h"
+#include "apps/orivex/parameters.h"
+#include "apps/orivex/plot_context.h"
+#include "devices/port_files.h"
+#include "devices/printer_canvas.h"
 #include "platform/screen_buffer.h"
 #include "stereonet/core/geometry.h"
-#include "apps/orivex/plot_context.h"
+#include "stereonet/diagram/diagram.h"
+#include "stereonet/render/drawing.h"
 #include "support/test_files.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 // One diagram's context in a temporary current folder, with the defaults of
 // a new user and the device, diameter and title a test asks for. The ports
@@ -21,6 +32,8 @@ struct DiagramSetting {
     std::string dataHemisphere = "Lower";
     int verticalPitch = 72;
     int sampleSize = 0;
+    // The contour levels as typed on the form.
+    std::vector<std::string> contourLevels = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
 };
 
 struct DiagramFixture {
@@ -31,9 +44,11 @@ struct DiagramFixture {
         p.rotate = "No ";
         p.horizontalPitch = 60;
         p.horizontalPitchReal = 60.0;
-        p.contourCount = maxContourLevels;
-        for (int i = 0; i < maxContourLevels; ++i)
-            p.contourLevelText[i] = std::to_string(i + 1);
+        p.contourCount = static_cast<int>(setting.contourLevels.size());
+        for (int i = 0; i < p.contourCount; ++i) {
+            p.contourLevelText[i] = setting.contourLevels[i];
+            p.contourLevel[i] = std::stod(setting.contourLevels[i]);
+        }
         p.outputDevice = setting.device;
         p.plotterModel = setting.plotterModel;
         p.plotterPort = "COM2";
@@ -43,19 +58,55 @@ struct DiagramFixture {
         p.title = setting.title;
         p.figure = setting.figure;
         p.plotHemisphere = setting.plotHemisphere;
-        context.data.dataHemisphere = setting.dataHemisphere;
-        context.data.sampleSize = setting.sampleSize;
-        context.frame.ySign = setting.device == OutputDevice::Screen ? -1 : 1;
-        prepareDiagramGeometry(context);
+        context.diagram = stereonet::prepareDiagram(diagramSettings(p));
+        context.diagram.data.dataHemisphere = setting.dataHemisphere;
+        context.diagram.data.sampleSize = setting.sampleSize;
+    }
+
+    // The device the form chose (made on the first diagram and kept for the
+    // next), started for the diagram with its header written.
+    void startDiagram() {
+        if (!device.canvas)
+            device = chooseDiagramDevice(context);
+        drawing_ = std::make_unique<stereonet::Drawing>(context.diagram, *device.canvas);
+        stereonet::startDrawing(*drawing_);
+    }
+    // The device's finish, then the end of the diagram's files.
+    void finishDiagram() {
+        device.canvas->finish(context.diagram);
+        releaseDiagramFiles(context);
+    }
+
+    stereonet::Drawing& drawing() { return *drawing_; }
+    const stereonet::DeviceFrame& frame() const { return drawing_->frame; }
+    stereonet::Diagram& diagram() { return context.diagram; }
+    stereonet::RecordSource& records() { return context.files.scratchFile; }
+
+    PrinterCanvas& printer() {
+        auto* canvas = dynamic_cast<PrinterCanvas*>(device.canvas.get());
+        if (!canvas)
+            throw std::logic_error("the diagram's device is not the printer");
+        return *canvas;
+    }
+    // Everything the device has written to its port file so far.
+    std::string portText() {
+        auto* port = dynamic_cast<PortFile*>(device.port.get());
+        if (!port)
+            throw std::logic_error("the diagram's device has no port file");
+        port->channel().flush();
+        return readWholeFile(port->channel().path());
     }
 
     TemporaryFolder folder;
     ScreenBuffer console;
     PlotContext context{console};
+    DiagramDevice device;
+
+  private:
+    std::unique_ptr<stereonet::Drawing> drawing_;
 };
 
 #include <regex>
-#include <vector>
 
 // One "PU" or "PD" command of a plotter stream.
 struct PenMove {
@@ -90,9 +141,10 @@ inline std::vector<Segment> segments(const std::vector<PenMove>& moves) {
 
 // Ordinary data as loading leaves them: in the scratch record file of the
 // current folder, counted in sampleSize.
-inline void storeOrdinaryData(PlotContext& context, const std::vector<OrientationRecord>& records) {
+inline void storeOrdinaryData(PlotContext& context,
+                              const std::vector<stereonet::OrientationRecord>& records) {
     context.files.scratchFile.create();
-    for (const OrientationRecord& record : records)
+    for (const stereonet::OrientationRecord& record : records)
         context.files.scratchFile.append(record);
-    context.data.sampleSize = static_cast<std::int32_t>(records.size());
+    context.diagram.data.sampleSize = static_cast<std::int32_t>(records.size());
 }

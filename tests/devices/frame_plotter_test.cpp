@@ -1,8 +1,5 @@
 #include "frame_fixture.h"
 
-#include "devices/annotations.h"
-#include "devices/device.h"
-#include "devices/finish.h"
 #include "stereonet/render/frame.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 
+using namespace stereonet;
+
 namespace {
 
 // A whole plotter diagram with nothing but its frame and annotations.
 std::string plotFrame(const DiagramSetting& setting) {
     DiagramFixture fixture(setting);
-    startDiagram(fixture.context);
-    drawPrimitiveCircle(fixture.context);
-    finishDiagram(fixture.context);
+    fixture.startDiagram();
+    drawPrimitiveCircle(fixture.drawing());
+    fixture.finishDiagram();
     return readWholeFile(fixture.folder / "COM2.PLT");
 }
 
@@ -111,9 +110,8 @@ TEST(PlotterLabels, SizesAndPositionsOfEveryLabel) {
         setting.figure = "Contoured";
         setting.sampleSize = 7;
         DiagramFixture fixture(setting);
-        startDiagram(fixture.context);
-        fixture.context.devices.plotterChannel.flush();
-        std::string stream = readWholeFile(fixture.folder / "COM2.PLT");
+        fixture.startDiagram();
+        std::string stream = fixture.portText();
         EXPECT_EQ(lineStartingWith(stream, "SI"), c.sizes);
         std::vector<std::pair<int, int>> expected;
         for (int y : c.ys)
@@ -129,12 +127,14 @@ TEST(PlotterLabels, TitleCharactersThenTheLowerLabelsOnOneLine) {
     setting.sampleSize = 5;
     setting.plotHemisphere = "Both ";
     setting.dataHemisphere = "Upper";
+    setting.contourLevels = {"1", "12", "3"};
     DiagramFixture fixture(setting);
-    fixture.context.parameters.contourCount = 3;
-    fixture.context.parameters.contourLevelText[1] = "12";
-    startDiagram(fixture.context);
-    fixture.context.devices.plotterChannel.flush();
-    std::string stream = readWholeFile(fixture.folder / "COM2.PLT");
+    // A plot of both hemispheres is made a scatter diagram when it is
+    // prepared; the header shows the plot hemisphere of any contoured one.
+    fixture.diagram().settings.figure = Figure::Contoured;
+    ASSERT_TRUE(fixture.diagram().isContoured());
+    fixture.startDiagram();
+    std::string stream = fixture.portText();
     std::string expected = "IN;SP1;\r\nRO90PS4IW0,0,8120,10160\r\nSI 0.2400 0.3454;\r\n"
                            "PU;PA    400   7574;\r\nLBA\x03\r\nLBB\x03\r\n"
                            "PU;PA    400   2607;\r\n"
@@ -150,9 +150,8 @@ TEST(PlotterLabels, NoContourLevelsWithoutOrdinaryData) {
     setting.figure = "Contoured";
     setting.sampleSize = 0;
     DiagramFixture fixture(setting);
-    startDiagram(fixture.context);
-    fixture.context.devices.plotterChannel.flush();
-    std::string stream = readWholeFile(fixture.folder / "COM2.PLT");
+    fixture.startDiagram();
+    std::string stream = fixture.portText();
     EXPECT_EQ(stream.find("Contours"), std::string::npos);
     EXPECT_EQ(labelPositions(stream).size(), 4u);
     EXPECT_NE(stream.find("LBSample Size = \x03LB 0\x03"), std::string::npos);
@@ -162,14 +161,12 @@ TEST(PlotterLabels, NoContourLevelsWithoutOrdinaryData) {
 // then the tick marks, north twice as long as the others.
 TEST(PrimitiveCircle, PlotterPolylineAndTickMarks) {
     DiagramFixture fixture(DiagramSetting{});
-    startDiagram(fixture.context);
-    fixture.context.devices.plotterChannel.flush();
-    std::size_t header = readWholeFile(fixture.folder / "COM2.PLT").size();
-    drawPrimitiveCircle(fixture.context);
-    fixture.context.devices.plotterChannel.flush();
-    std::string stream = readWholeFile(fixture.folder / "COM2.PLT").substr(header);
-    EXPECT_EQ(fixture.context.frame.radiusX, 2000);
-    EXPECT_EQ(fixture.context.frame.radiusY, 2000);
+    fixture.startDiagram();
+    std::size_t header = fixture.portText().size();
+    drawPrimitiveCircle(fixture.drawing());
+    std::string stream = fixture.portText().substr(header);
+    EXPECT_EQ(fixture.frame().radiusX, 2000);
+    EXPECT_EQ(fixture.frame().radiusY, 2000);
     std::vector<PenMove> moves = penMoves(stream);
     ASSERT_EQ(moves.size(), 361u + 8u);
     EXPECT_EQ(moves[0], (PenMove{'U', 4000, 7160}));

@@ -1,7 +1,5 @@
 #include "frame_fixture.h"
 
-#include "devices/device.h"
-#include "devices/finish.h"
 #include "stereonet/render/frame.h"
 #include "stereonet/render/scatter.h"
 
@@ -10,6 +8,8 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+
+using namespace stereonet;
 
 namespace {
 
@@ -24,17 +24,17 @@ DiagramSetting printerSetting() {
     return setting;
 }
 
-bool dotAt(const PlotContext& context, int x, int y) {
-    return (context.devices.page.columns[x - 1][y / 8] >> (y % 8)) & 1;
+bool dotAt(const PrinterCanvas& printer, int x, int y) {
+    return (printer.page().columns[x - 1][y / 8] >> (y % 8)) & 1;
 }
 
 // The dots around (x, y), top row first, '#' for a dot.
-std::vector<std::string> pictureAround(const PlotContext& context, int x, int y, int half) {
+std::vector<std::string> pictureAround(const PrinterCanvas& printer, int x, int y, int half) {
     std::vector<std::string> rows;
     for (int row = y + half; row >= y - half; --row) {
         std::string text;
         for (int column = x - half; column <= x + half; ++column)
-            text += dotAt(context, column, row) ? '#' : '.';
+            text += dotAt(printer, column, row) ? '#' : '.';
         rows.push_back(text);
     }
     return rows;
@@ -70,16 +70,16 @@ TEST(PrinterSymbols, EveryLetterReadsUprightOnThePage) {
     for (const auto& [letter, picture] : pictures) {
         SCOPED_TRACE(std::string(1, letter));
         DiagramFixture fixture(printerSetting());
-        startDiagram(fixture.context);
-        drawPrimitiveCircle(fixture.context);
-        drawSymbol(fixture.context, 0.0, 0.0, letter);
+        fixture.startDiagram();
+        drawPrimitiveCircle(fixture.drawing());
+        drawSymbol(fixture.drawing(), 0.0, 0.0, letter);
         // One empty dot all round: the symbol draws nothing beyond its box.
         std::vector<std::string> framed{"......."};
         for (const std::string& row : picture)
             framed.push_back("." + row + ".");
         framed.push_back(".......");
-        EXPECT_EQ(pictureAround(fixture.context, 122, 142, 3), framed);
-        EXPECT_FALSE(fixture.context.devices.dotOutsidePage);
+        EXPECT_EQ(pictureAround(fixture.printer(), 122, 142, 3), framed);
+        EXPECT_FALSE(fixture.printer().dotOutsidePage());
     }
 }
 
@@ -90,14 +90,15 @@ TEST(PrinterPage, ScatterDiagramGolden) {
     DiagramFixture fixture(setting);
     PlotContext& context = fixture.context;
     storeOrdinaryData(context, {{0.5, 0.3, 1}, {2.0, 1.0, 1}, {4.0, 1.5, -1}, {6.0, 0.8, 1}});
-    context.data.specialData[0] = {1.0, 0.6, 'T', 1};
-    context.data.specialData[1] = {3.0, 0.7, 'G', 1};
-    context.data.specialCount = 2;
-    startDiagram(context);
-    drawPrimitiveCircle(context);
-    plotScatter(context);
-    plotSpecialData(context, context.data.specialCount);
-    finishDiagram(context);
+    LoadedData& data = fixture.diagram().data;
+    data.specialData[0] = {1.0, 0.6, 'T', 1};
+    data.specialData[1] = {3.0, 0.7, 'G', 1};
+    data.specialCount = 2;
+    fixture.startDiagram();
+    drawPrimitiveCircle(fixture.drawing());
+    plotScatter(fixture.drawing(), fixture.records());
+    plotSpecialData(fixture.drawing());
+    fixture.finishDiagram();
 
     std::string page = readWholeFile(fixture.folder / "LPT1.PRN");
     EXPECT_EQ(page.substr(0, 2 + 15 + 12 + 4 + 5), "\r\n" + std::string(15, ' ') +
@@ -133,14 +134,15 @@ TEST(PrinterPage, GreatCircleDiagramAt60DotsPerInchGolden) {
                                 {2.5, 0.1001, -1},
                                 {4.0, 1.2, 1}});
     const char letters[] = "XYZ+*STDGN";
+    LoadedData& data = fixture.diagram().data;
     for (int k = 0; k < 10; ++k)
-        context.data.specialData[k] = {k * 0.6, 0.4 + k * 0.1, letters[k], 1};
-    context.data.specialCount = 10;
-    startDiagram(context);
-    drawPrimitiveCircle(context);
-    plotGreatCircles(context);
-    plotSpecialData(context, context.data.specialCount);
-    finishDiagram(context);
+        data.specialData[k] = {k * 0.6, 0.4 + k * 0.1, letters[k], 1};
+    data.specialCount = 10;
+    fixture.startDiagram();
+    drawPrimitiveCircle(fixture.drawing());
+    plotGreatCircles(fixture.drawing(), fixture.records());
+    plotSpecialData(fixture.drawing());
+    fixture.finishDiagram();
 
     std::string page = readWholeFile(fixture.folder / "LPT1.PRN");
     // The circle ends at row 236: bands 30 to 35 go out empty.
@@ -166,14 +168,14 @@ TEST(PrinterPage, GreatCircleDiagramAt60DotsPerInchGolden) {
 // takes three lines of the page's count (L = 35).
 TEST(PrinterPage, ASymbolOutsideThePageIsReportedForItsDiagramOnly) {
     DiagramFixture fixture(printerSetting());
-    PlotContext& context = fixture.context;
-    context.data.specialData[0] = {0.0, 3.0, 'S', 1}; // beyond the primitive circle, off the page
-    context.data.specialCount = 1;
-    startDiagram(context);
-    drawPrimitiveCircle(context);
-    plotSpecialData(context, context.data.specialCount);
-    EXPECT_TRUE(context.devices.dotOutsidePage);
-    finishDiagram(context);
+    LoadedData& data = fixture.diagram().data;
+    data.specialData[0] = {0.0, 3.0, 'S', 1}; // beyond the primitive circle, off the page
+    data.specialCount = 1;
+    fixture.startDiagram();
+    drawPrimitiveCircle(fixture.drawing());
+    plotSpecialData(fixture.drawing());
+    EXPECT_TRUE(fixture.printer().dotOutsidePage());
+    fixture.finishDiagram();
     EXPECT_EQ(
         closingText(readWholeFile(fixture.folder / "LPT1.PRN"), "Test"),
         "\r\n\r\nSample Size = 0\r\n"
@@ -181,10 +183,11 @@ TEST(PrinterPage, ASymbolOutsideThePageIsReportedForItsDiagramOnly) {
         "\r\n\r\n     Lower Hemisphere Input Data\r\n     Lower Hemisphere Plot\r\n" +
             emptyLines(28) + ".\r\n");
 
-    context.data.specialCount = 0;
-    startDiagram(context);
-    drawPrimitiveCircle(context);
-    finishDiagram(context);
+    // The next diagram on the same printer.
+    data.specialCount = 0;
+    fixture.startDiagram();
+    drawPrimitiveCircle(fixture.drawing());
+    fixture.finishDiagram();
     EXPECT_EQ(closingText(readWholeFile(fixture.folder / "LPT1.PRN"), "Test"),
               "\r\n\r\nSample Size = 0\r\n\r\n"
               "     Lower Hemisphere Input Data\r\n     Lower Hemisphere Plot\r\n" +
@@ -196,9 +199,9 @@ TEST(PrinterPage, PaddingAt60DotsPerInchDown) {
     setting.verticalPitch = 60;
     setting.plotHemisphere = "Upper";
     DiagramFixture fixture(setting);
-    startDiagram(fixture.context);
-    drawPrimitiveCircle(fixture.context);
-    finishDiagram(fixture.context);
+    fixture.startDiagram();
+    drawPrimitiveCircle(fixture.drawing());
+    fixture.finishDiagram();
     // L = 37 + 3: 26 empty lines.
     EXPECT_EQ(closingText(readWholeFile(fixture.folder / "LPT1.PRN"), "Test"),
               "\r\n\r\nSample Size = 0\r\n\r\n"
@@ -212,18 +215,16 @@ TEST(PrinterPage, ContouredDiagramStatistics) {
     DiagramSetting setting = printerSetting();
     setting.figure = "Contoured";
     setting.sampleSize = 12;
+    setting.contourLevels = {"2", "10"};
     DiagramFixture fixture(setting);
-    PlotContext& context = fixture.context;
-    context.parameters.contourCount = 2;
-    context.parameters.contourLevelText[0] = "2";
-    context.parameters.contourLevelText[1] = "10";
-    context.statistics.maxConcentration = 2;
-    context.statistics.areaPercent[0] = 62.5;
-    context.statistics.areaPercent[1] = 33.333;
-    context.statistics.areaPercent[2] = 4.167;
-    startDiagram(context);
-    drawPrimitiveCircle(context);
-    finishDiagram(context);
+    ConcentrationStatistics& statistics = fixture.diagram().statistics;
+    statistics.maxConcentration = 2;
+    statistics.areaPercent[0] = 62.5;
+    statistics.areaPercent[1] = 33.333;
+    statistics.areaPercent[2] = 4.167;
+    fixture.startDiagram();
+    drawPrimitiveCircle(fixture.drawing());
+    fixture.finishDiagram();
     // L = 32 + 1 + 4 + 3 + 3 = 43: 23 empty lines.
     EXPECT_EQ(closingText(readWholeFile(fixture.folder / "LPT1.PRN"), "Test"),
               "\r\n\r\nSample Size = 12\r\n" + std::string(22, ' ') + "Contours  2 10\r\n\r\n" +

@@ -1,8 +1,6 @@
 #include "frame_fixture.h"
 
 #include "platform/process.h"
-#include "devices/device.h"
-#include "devices/finish.h"
 #include "stereonet/render/frame.h"
 #include "stereonet/render/scatter.h"
 
@@ -14,6 +12,8 @@
 #include <map>
 #include <numbers>
 
+using namespace stereonet;
+
 namespace {
 
 constexpr double pi = std::numbers::pi;
@@ -22,16 +22,14 @@ constexpr double pi = std::numbers::pi;
 // radius 2000 units, symbols 2 x 33 units across.
 struct PlotterDiagram : DiagramFixture {
     explicit PlotterDiagram(DiagramSetting setting = {}) : DiagramFixture(setting) {
-        startDiagram(context);
-        drawPrimitiveCircle(context);
+        startDiagram();
+        drawPrimitiveCircle(drawing());
     }
     // The pen moves that drawing adds to the plotter stream.
     std::vector<PenMove> movesOf(const std::function<void()>& draw) {
-        context.devices.plotterChannel.flush();
-        std::size_t before = readWholeFile(folder / "COM2.PLT").size();
+        std::size_t before = portText().size();
         draw();
-        context.devices.plotterChannel.flush();
-        return penMoves(readWholeFile(folder / "COM2.PLT").substr(before));
+        return penMoves(portText().substr(before));
     }
 };
 
@@ -59,7 +57,7 @@ TEST(PlotterSymbols, EveryLetterAsItsSegments) {
     for (const auto& [letter, segmentsOfLetter] : expected) {
         SCOPED_TRACE(std::string(1, letter));
         std::vector<PenMove> moves = diagram.movesOf(
-            [&, letter = letter] { drawSymbol(diagram.context, 0.0, 0.0, letter); });
+            [&, letter = letter] { drawSymbol(diagram.drawing(), 0.0, 0.0, letter); });
         ASSERT_EQ(moves.size(), 2 * segmentsOfLetter.size());
         for (std::size_t i = 0; i < moves.size(); ++i)
             EXPECT_EQ(moves[i].pen, i % 2 == 0 ? 'U' : 'D');
@@ -74,7 +72,7 @@ TEST(PlotterSymbols, HalfSizeFollowsTheDiameter) {
         setting.diameter = diameter;
         PlotterDiagram diagram(setting);
         std::vector<PenMove> moves =
-            diagram.movesOf([&] { drawSymbol(diagram.context, 0.0, 0.0, 'S'); });
+            diagram.movesOf([&] { drawSymbol(diagram.drawing(), 0.0, 0.0, 'S'); });
         ASSERT_EQ(moves.size(), 8u);
         EXPECT_EQ(moves[1].x - moves[0].x, 2 * half) << diameter;
         EXPECT_EQ(moves[3].y - moves[2].y, 2 * half) << diameter;
@@ -84,7 +82,7 @@ TEST(PlotterSymbols, HalfSizeFollowsTheDiameter) {
 TEST(PlotterSymbols, AnAzimuthOfTwoPiIsReducedBeforeProjecting) {
     PlotterDiagram diagram;
     auto at = [&](double azimuth) {
-        return diagram.movesOf([&] { drawSymbol(diagram.context, azimuth, pi / 3, '+'); });
+        return diagram.movesOf([&] { drawSymbol(diagram.drawing(), azimuth, pi / 3, '+'); });
     };
     EXPECT_EQ(at(2 * pi), at(0.0));
     EXPECT_EQ(at(2 * pi + 1.0), at(1.0));
@@ -93,7 +91,7 @@ TEST(PlotterSymbols, AnAzimuthOfTwoPiIsReducedBeforeProjecting) {
 TEST(PlotterScatter, APointIsATwelveUnitCross) {
     PlotterDiagram diagram;
     std::vector<PenMove> moves =
-        diagram.movesOf([&] { drawScatterPoint(diagram.context, 2 * pi, pi / 2); });
+        diagram.movesOf([&] { drawScatterPoint(diagram.drawing(), 2 * pi, pi / 2); });
     // Azimuth 2 pi is north: the top of the circle.
     EXPECT_EQ(segments(moves),
               (std::vector<Segment>{{3994, 7154, 4006, 7166}, {3994, 7166, 4006, 7154}}));
@@ -101,16 +99,16 @@ TEST(PlotterScatter, APointIsATwelveUnitCross) {
 
 TEST(PlotterGreatCircles, AHorizontalPlaneRedrawsThePrimitiveCircle) {
     PlotterDiagram diagram;
-    std::vector<PenMove> circle = diagram.movesOf([&] { drawPrimitiveCircle(diagram.context); });
+    std::vector<PenMove> circle = diagram.movesOf([&] { drawPrimitiveCircle(diagram.drawing()); });
     ASSERT_EQ(circle.size(), 369u);
-    EXPECT_EQ(diagram.movesOf([&] { drawGreatCircle(diagram.context, 1.0, 0.1); }), circle);
-    EXPECT_EQ(diagram.movesOf([&] { drawGreatCircle(diagram.context, 1.0, 0.0); }), circle);
+    EXPECT_EQ(diagram.movesOf([&] { drawGreatCircle(diagram.drawing(), 1.0, 0.1); }), circle);
+    EXPECT_EQ(diagram.movesOf([&] { drawGreatCircle(diagram.drawing(), 1.0, 0.0); }), circle);
 }
 
 TEST(PlotterGreatCircles, ANearlyHorizontalPlaneIsAGreatCircleJustInsideTheCircle) {
     PlotterDiagram diagram;
     std::vector<PenMove> moves =
-        diagram.movesOf([&] { drawGreatCircle(diagram.context, 0.0, 0.1001); });
+        diagram.movesOf([&] { drawGreatCircle(diagram.drawing(), 0.0, 0.1001); });
     ASSERT_EQ(moves.size(), 91u);
     EXPECT_EQ(moves.front(), (PenMove{'U', 6000, 5160}));
     EXPECT_EQ(moves.back(), (PenMove{'D', 2000, 5160}));
@@ -129,7 +127,7 @@ TEST(PlotterGreatCircles, AVerticalPlaneIsOneSegmentThroughTheCentre) {
         PlotterDiagram diagram;
         // Pole to the east: the plane strikes north-south.
         std::vector<PenMove> moves =
-            diagram.movesOf([&] { drawGreatCircle(diagram.context, pi / 2, colatitude); });
+            diagram.movesOf([&] { drawGreatCircle(diagram.drawing(), pi / 2, colatitude); });
         EXPECT_EQ(moves, (std::vector<PenMove>{{'U', 4000, 3160}, {'D', 4000, 7160}}));
     }
 }
@@ -137,13 +135,13 @@ TEST(PlotterGreatCircles, AVerticalPlaneIsOneSegmentThroughTheCentre) {
 TEST(PlotterGreatCircles, APlaneDippingSouthPassesItsDipLineAtStep45) {
     PlotterDiagram diagram;
     std::vector<PenMove> moves =
-        diagram.movesOf([&] { drawGreatCircle(diagram.context, 0.0, pi / 4); });
+        diagram.movesOf([&] { drawGreatCircle(diagram.drawing(), 0.0, pi / 4); });
     ASSERT_EQ(moves.size(), 91u);
     EXPECT_EQ(moves[0], (PenMove{'U', 6000, 5160}));
-    auto [dipX, dipY] = toDevicePoint(diagram.context, pi, pi / 4);
-    EXPECT_EQ(moves[45], (PenMove{'D', dipX, dipY}));
-    EXPECT_EQ(dipX, 4000);
-    EXPECT_EQ(dipY, 5160 - 1082); // 70.7107 sin(pi / 8) x 40 below the centre
+    CanvasPoint dip = toDevicePoint(diagram.drawing(), pi, pi / 4);
+    EXPECT_EQ(moves[45], (PenMove{'D', static_cast<int>(dip.x), static_cast<int>(dip.y)}));
+    EXPECT_EQ(dip.x, 4000);
+    EXPECT_EQ(dip.y, 5160 - 1082); // 70.7107 sin(pi / 8) x 40 below the centre
     EXPECT_EQ(moves[90], (PenMove{'D', 2000, 5160}));
     // The two halves mirror each other about the north-south line.
     for (int i = 1; i < 45; ++i) {
@@ -156,7 +154,8 @@ TEST(PlotterGreatCircles, APlaneDippingSouthPassesItsDipLineAtStep45) {
 TEST(PlotterScatter, EveryDatumOfTheScratchFileAsAPoint) {
     PlotterDiagram diagram;
     storeOrdinaryData(diagram.context, {{0.0, pi / 2, 1}, {pi / 2, pi / 2, -1}, {2 * pi, 0.0, 1}});
-    std::vector<PenMove> moves = diagram.movesOf([&] { plotScatter(diagram.context); });
+    std::vector<PenMove> moves =
+        diagram.movesOf([&] { plotScatter(diagram.drawing(), diagram.records()); });
     ASSERT_EQ(moves.size(), 12u);
     // The first arm of each cross starts 6 units left of and below the point.
     EXPECT_EQ(moves[0], (PenMove{'U', 3994, 7154}));
@@ -170,7 +169,8 @@ TEST(PlotterScatter, BothHemispheresAsCrossesAndDiamondsOpposite) {
     PlotterDiagram diagram(setting);
     storeOrdinaryData(diagram.context,
                       {{0.0, pi / 2, 1}, {0.0, pi / 2, -1}, {3 * pi / 2, pi / 2, -1}});
-    std::vector<PenMove> moves = diagram.movesOf([&] { plotScatter(diagram.context); });
+    std::vector<PenMove> moves =
+        diagram.movesOf([&] { plotScatter(diagram.drawing(), diagram.records()); });
     ASSERT_EQ(moves.size(), 4u + 8u + 8u);
     // "+" at north: its first arm runs from (L, y) to (Rt, y).
     EXPECT_EQ(segments(moves)[0], (Segment{3967, 7160, 4033, 7160}));
@@ -182,15 +182,18 @@ TEST(PlotterScatter, BothHemispheresAsCrossesAndDiamondsOpposite) {
 TEST(PlotterScatter, NoOrdinaryDataDrawNothing) {
     PlotterDiagram diagram;
     storeOrdinaryData(diagram.context, {});
-    EXPECT_TRUE(diagram.movesOf([&] { plotScatter(diagram.context); }).empty());
+    EXPECT_TRUE(
+        diagram.movesOf([&] { plotScatter(diagram.drawing(), diagram.records()); }).empty());
 }
 
 TEST(PlotterScatter, AScratchFileShorterThanItsCountStopsTheProgram) {
     PlotterDiagram diagram;
-    storeOrdinaryData(diagram.context, {{0.0, 0.5, 1}});
-    diagram.context.data.sampleSize = 2;
+    storeOrdinaryData(diagram.context, {{0.0, 0.5, 1}, {1.0, 0.5, 1}});
+    // Two records appended, one left in the file.
+    diagram.context.files.scratchFile.rewind();
+    std::filesystem::resize_file(diagram.folder / scratchFileName, orientationRecordSize);
     try {
-        plotScatter(diagram.context);
+        plotScatter(diagram.drawing(), diagram.records());
         FAIL() << "no failure";
     } catch (const ProgramExit& end) {
         EXPECT_EQ(end.exitCode, 2);
@@ -204,7 +207,8 @@ TEST(PlotterGreatCircles, EveryDatumOfTheScratchFileAsItsPlane) {
     // (its pole's colatitude as loading gives it for a dip of 90); the sense
     // plays no part.
     storeOrdinaryData(diagram.context, {{0.0, pi / 4, 1}, {pi / 2, 90 / degreesPerRadian, -1}});
-    std::vector<PenMove> moves = diagram.movesOf([&] { plotGreatCircles(diagram.context); });
+    std::vector<PenMove> moves =
+        diagram.movesOf([&] { plotGreatCircles(diagram.drawing(), diagram.records()); });
     ASSERT_EQ(moves.size(), 91u + 2u);
     EXPECT_EQ(moves[0], (PenMove{'U', 6000, 5160}));
     EXPECT_EQ(moves[90], (PenMove{'D', 2000, 5160}));
@@ -223,17 +227,17 @@ TEST(PlotterDiagramGolden, BothHemispheresWithSpecialData) {
     setting.plotHemisphere = "Both ";
     setting.dataHemisphere = "Both ";
     DiagramFixture fixture(setting);
-    PlotContext& context = fixture.context;
-    storeOrdinaryData(context, {{0.7, 0.9, 1}, {2.2, 1.3, 1}, {5.0, 0.4, -1}});
-    context.data.specialData[0] = {1.2, 0.8, 'G', 1};
-    context.data.specialData[1] = {0.3, 1.1, 'T', -1};
-    context.data.specialData[2] = {4.4, 0.6, 'Z', 1};
-    context.data.specialCount = 3;
-    startDiagram(context);
-    drawPrimitiveCircle(context);
-    plotScatter(context);
-    plotSpecialData(context, context.data.specialCount);
-    finishDiagram(context);
+    storeOrdinaryData(fixture.context, {{0.7, 0.9, 1}, {2.2, 1.3, 1}, {5.0, 0.4, -1}});
+    LoadedData& data = fixture.diagram().data;
+    data.specialData[0] = {1.2, 0.8, 'G', 1};
+    data.specialData[1] = {0.3, 1.1, 'T', -1};
+    data.specialData[2] = {4.4, 0.6, 'Z', 1};
+    data.specialCount = 3;
+    fixture.startDiagram();
+    drawPrimitiveCircle(fixture.drawing());
+    plotScatter(fixture.drawing(), fixture.records());
+    plotSpecialData(fixture.drawing());
+    fixture.finishDiagram();
     std::string plot = readWholeFile(fixture.folder / "COM2.PLT");
     // 369 moves of the frame, 2 x 4 for the crosses, 8 for the diamond, 2 x 91
     // for the great circles, 6 each for the triangle and the Z.
@@ -267,14 +271,13 @@ TEST(PlotterSpecialData, GreatCirclesAndSymbolsByFigureAndHemisphere) {
         setting.figure = c.figure;
         setting.plotHemisphere = c.hemisphere;
         PlotterDiagram diagram(setting);
-        LoadedData& data = diagram.context.data;
+        LoadedData& data = diagram.diagram().data;
         data.specialData[0] = {0.0, pi / 4, 'G', 1};
         data.specialData[1] = {0.0, pi / 3, 'S', 1};
         data.specialData[2] = {0.0, pi / 3, 'X', -1};
         data.specialData[3] = {0.0, pi / 3, 'G', 1}; // past the count
         data.specialCount = 3;
-        std::vector<PenMove> moves =
-            diagram.movesOf([&] { plotSpecialData(diagram.context, data.specialCount); });
+        std::vector<PenMove> moves = diagram.movesOf([&] { plotSpecialData(diagram.drawing()); });
         ASSERT_EQ(moves.size(), c.moves);
         bool both = std::string(c.hemisphere) == "Both ";
         std::size_t circles = moves.size() - 12;

@@ -1,14 +1,14 @@
 #include "frame_fixture.h"
 
 #include "platform/graphics.h"
-#include "devices/device.h"
-#include "devices/finish.h"
 #include "stereonet/render/frame.h"
 #include "stereonet/render/scatter.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+
+using namespace stereonet;
 
 namespace {
 
@@ -17,9 +17,9 @@ namespace {
 // (94, 15) with radii of 224 pixels.
 struct ScreenDiagram : DiagramFixture {
     explicit ScreenDiagram(DiagramSetting setting = screenSetting()) : DiagramFixture(setting) {
-        context.devices.graphicsScreen = &screen;
-        startDiagram(context);
-        drawPrimitiveCircle(context);
+        context.graphicsScreen = &screen;
+        startDiagram();
+        drawPrimitiveCircle(drawing());
     }
     static DiagramSetting screenSetting() {
         DiagramSetting setting;
@@ -40,7 +40,7 @@ struct ScreenDiagram : DiagramFixture {
 
 TEST(ScreenFrame, TheCircleFillsTheFrame) {
     ScreenDiagram diagram;
-    const DeviceFrame& frame = diagram.context.frame;
+    const DeviceFrame& frame = diagram.frame();
     EXPECT_EQ(frame.radiusX, 224);
     EXPECT_EQ(frame.radiusY, 224);
     // Between the title's and the sample size's text rows only the circle is lit.
@@ -90,7 +90,7 @@ TEST(ScreenSymbols, TriangleAndLettersStandUpright) {
     ScreenDiagram diagram;
     // Centre (318, 239); half-size Round(50 / 60 x 4.49) = 4 pixels; screen y
     // grows downwards, so the top is y - 4.
-    drawSymbol(diagram.context, 0.0, 0.0, 'T');
+    drawSymbol(diagram.drawing(), 0.0, 0.0, 'T');
     EXPECT_TRUE(diagram.lit(318, 235)) << "apex";
     EXPECT_FALSE(diagram.lit(314, 235));
     EXPECT_FALSE(diagram.lit(322, 235));
@@ -100,7 +100,7 @@ TEST(ScreenSymbols, TriangleAndLettersStandUpright) {
 
 TEST(ScreenSymbols, YReadsUpright) {
     ScreenDiagram diagram;
-    drawSymbol(diagram.context, 0.0, 0.0, 'Y');
+    drawSymbol(diagram.drawing(), 0.0, 0.0, 'Y');
     EXPECT_TRUE(diagram.lit(314, 235));
     EXPECT_TRUE(diagram.lit(322, 235));
     EXPECT_TRUE(diagram.lit(318, 243)) << "stem";
@@ -110,7 +110,7 @@ TEST(ScreenSymbols, YReadsUpright) {
 
 TEST(ScreenSymbols, ZReadsUpright) {
     ScreenDiagram diagram;
-    drawSymbol(diagram.context, 0.0, 0.0, 'Z');
+    drawSymbol(diagram.drawing(), 0.0, 0.0, 'Z');
     EXPECT_EQ(diagram.litCount(314, 235, 322, 235), 9) << "top bar";
     EXPECT_EQ(diagram.litCount(314, 243, 322, 243), 9) << "bottom bar";
     EXPECT_TRUE(diagram.lit(321, 236)) << "the diagonal leaves the top bar at the right";
@@ -119,7 +119,7 @@ TEST(ScreenSymbols, ZReadsUpright) {
 
 TEST(ScreenScatter, APointIsOnePixel) {
     ScreenDiagram diagram;
-    drawScatterPoint(diagram.context, 0.0, 0.0);
+    drawScatterPoint(diagram.drawing(), 0.0, 0.0);
     EXPECT_EQ(diagram.litCount(310, 230, 326, 248), 1);
     EXPECT_TRUE(diagram.lit(318, 239));
 }
@@ -127,7 +127,7 @@ TEST(ScreenScatter, APointIsOnePixel) {
 TEST(ScreenFinish, OnlyTheKeyOfTheDeviceFinishWithoutStatistics) {
     ScreenDiagram diagram;
     diagram.console.typeKeys("x");
-    finishDiagram(diagram.context);
+    diagram.finishDiagram();
     EXPECT_TRUE(diagram.console.scriptEmpty());
     for (int row = 1; row <= 25; ++row)
         EXPECT_EQ(diagram.console.row(row), std::string(80, ' ')) << row;
@@ -140,14 +140,19 @@ TEST(ScreenFinish, ContouredDiagramShowsItsStatisticsUntilASecondKey) {
     setting.sampleSize = 40;
     setting.plotHemisphere = "Both ";
     ScreenDiagram diagram(setting);
-    ConcentrationStatistics& statistics = diagram.context.statistics;
+    // A plot of both hemispheres is made a scatter diagram when it is
+    // prepared; the statistics page shows the plot hemisphere of any
+    // contoured one.
+    diagram.diagram().settings.figure = Figure::Contoured;
+    ASSERT_TRUE(diagram.diagram().isContoured());
+    ConcentrationStatistics& statistics = diagram.diagram().statistics;
     statistics.maxConcentration = 1;
     statistics.areaPercent[0] = 87.5;
     statistics.areaPercent[1] = 12.5;
     diagram.console.typeKeys("x");
     diagram.console.typeKey(0);
     diagram.console.typeKey(59); // an extended key: two codes, one key press
-    finishDiagram(diagram.context);
+    diagram.finishDiagram();
     EXPECT_TRUE(diagram.console.scriptEmpty());
     const std::vector<std::string> expected = {
         " Sample size =   40",

@@ -1,23 +1,27 @@
-#include "platform/screen_buffer.h"
-#include "devices/device.h"
-#include "devices/printer_raster.h"
-#include "support/test_files.h"
+#include "devices/byte_sink.h"
+#include "devices/plotter_canvas.h"
+#include "devices/printer_canvas.h"
+#include "stereonet/diagram/diagram.h"
 
 #include <gtest/gtest.h>
 #include <set>
 #include <utility>
 
+using namespace stereonet;
+
 namespace {
 
 using Dot = std::pair<int, int>;
 
+// The printer at 60 x 72 dots per inch, writing to memory, and a diagram
+// of 100 mm to start it for.
 struct PrinterRasterTest : ::testing::Test {
-    TemporaryFolder folder;
-    ScreenBuffer console;
-    PlotContext context{console};
+    StringSink channel;
+    PrinterCanvas printer{channel, 60, 72};
+    Diagram diagram = prepareDiagram(DiagramSettings{});
 
     bool dotSet(int x, int y) const {
-        return (context.devices.page.columns[x - 1][y / 8] >> (y % 8)) & 1;
+        return (printer.page().columns[x - 1][y / 8] >> (y % 8)) & 1;
     }
 
     std::set<Dot> setDots() const {
@@ -29,35 +33,25 @@ struct PrinterRasterTest : ::testing::Test {
         return dots;
     }
 
-    void startPrintedDiagram() {
-        DiagramParameters& p = context.parameters;
-        p.printerPort = "LPT1";
-        p.horizontalPitch = 60;
-        p.verticalPitch = 72;
-        p.plotterPort = "COM2";
-        p.plotterModel = "HP7475";
-        p.diameter = 100.0;
-        context.parameters.outputDevice = OutputDevice::Printer;
-        startDevice(context);
-    }
+    void startPrintedDiagram() { printer.start(diagram); }
 };
 
 TEST_F(PrinterRasterTest, DotsOffThePageOnlySetTheFlag) {
     for (Dot dot : std::initializer_list<Dot>{{0, 10}, {245, 10}, {10, -1}, {10, 288}}) {
         SCOPED_TRACE(testing::Message() << dot.first << "," << dot.second);
-        clearPageBitmap(context);
-        setDot(context, dot.first, dot.second);
-        EXPECT_TRUE(context.devices.dotOutsidePage);
+        printer.clearPage();
+        printer.setDot(dot.first, dot.second);
+        EXPECT_TRUE(printer.dotOutsidePage());
         EXPECT_TRUE(setDots().empty());
     }
-    clearPageBitmap(context);
-    setDot(context, 1, 0);
-    setDot(context, 244, 287);
-    setDot(context, 244, 287);
-    EXPECT_FALSE(context.devices.dotOutsidePage);
+    printer.clearPage();
+    printer.setDot(1, 0);
+    printer.setDot(244, 287);
+    printer.setDot(244, 287);
+    EXPECT_FALSE(printer.dotOutsidePage());
     EXPECT_EQ(setDots(), (std::set<Dot>{{1, 0}, {244, 287}}));
-    EXPECT_EQ(context.devices.page.columns[0][0], 0x01);
-    EXPECT_EQ(context.devices.page.columns[243][35], 0x80);
+    EXPECT_EQ(printer.page().columns[0][0], 0x01);
+    EXPECT_EQ(printer.page().columns[243][35], 0x80);
 }
 
 TEST_F(PrinterRasterTest, LinesSetOneDotPerStepWithHalvesRoundedToEven) {
@@ -110,21 +104,21 @@ TEST_F(PrinterRasterTest, LinesSetOneDotPerStepWithHalvesRoundedToEven) {
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
-        clearPageBitmap(context);
-        rasterLine(context, c.x1, c.y1, c.x2, c.y2);
+        printer.clearPage();
+        printer.rasterLine(c.x1, c.y1, c.x2, c.y2);
         EXPECT_EQ(setDots(), c.dots);
-        EXPECT_EQ(context.devices.dotOutsidePage, c.outside);
+        EXPECT_EQ(printer.dotOutsidePage(), c.outside);
     }
 }
 
 TEST_F(PrinterRasterTest, ThePageIsSentTopBandFirstInFull) {
     startPrintedDiagram();
-    setDot(context, 5, 9);     // band 1, column 5, bit 1
-    setDot(context, 244, 287); // band 35, last column, top pin
-    setDot(context, 1, 0);     // band 0, first column, bottom pin
-    sendPageBitmap(context);
-    finishDevice(context);
-    std::string bytes = readWholeFile(folder / "LPT1.PRN");
+    printer.setDot(5, 9);     // band 1, column 5, bit 1
+    printer.setDot(244, 287); // band 35, last column, top pin
+    printer.setDot(1, 0);     // band 0, first column, bottom pin
+    printer.sendPageBitmap();
+    // The start writes nothing: the channel holds the page alone.
+    const std::string& bytes = channel.text();
     constexpr std::size_t bandLength = 20 + 4 + 244 + 2;
     ASSERT_EQ(bytes.size(), 2 + 3 + 36 * bandLength + 4);
     EXPECT_EQ(bytes.substr(0, 5), std::string("\x1bG\x1b"
@@ -150,25 +144,26 @@ TEST_F(PrinterRasterTest, ThePageIsSentTopBandFirstInFull) {
 
 TEST_F(PrinterRasterTest, ANewPrintedDiagramStartsOnACleanPage) {
     startPrintedDiagram();
-    setDot(context, 300, 300);
-    setDot(context, 50, 50);
-    finishDevice(context);
-    ASSERT_TRUE(context.devices.dotOutsidePage);
+    printer.setDot(300, 300);
+    printer.setDot(50, 50);
+    printer.finish(diagram);
+    ASSERT_TRUE(printer.dotOutsidePage());
     startPrintedDiagram();
-    EXPECT_FALSE(context.devices.dotOutsidePage);
+    EXPECT_FALSE(printer.dotOutsidePage());
     EXPECT_TRUE(setDots().empty());
-    finishDevice(context);
+    printer.finish(diagram);
 }
 
 TEST_F(PrinterRasterTest, ScreenAndPlotterDiagramsLeaveThePageAlone) {
     startPrintedDiagram();
-    setDot(context, 0, 0);
-    setDot(context, 50, 50);
-    finishDevice(context);
-    context.parameters.outputDevice = OutputDevice::Plotter;
-    startDevice(context);
-    finishDevice(context);
-    EXPECT_TRUE(context.devices.dotOutsidePage);
+    printer.setDot(0, 0);
+    printer.setDot(50, 50);
+    printer.finish(diagram);
+    StringSink plotterChannel;
+    PlotterCanvas plotter(plotterChannel, "HP7475");
+    plotter.start(diagram);
+    plotter.finish(diagram);
+    EXPECT_TRUE(printer.dotOutsidePage());
     EXPECT_EQ(setDots(), (std::set<Dot>{{50, 50}}));
 }
 

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace stereonet;
+
 namespace {
 
 struct RunResult {
@@ -29,6 +31,10 @@ RunResult runWith(ScreenBuffer& screen, const std::string& typedName, const std:
     try {
         runOriconv(screen);
     } catch (const ProgramExit& end) {
+        result.exitCode = end.exitCode;
+        result.message = end.message;
+    } catch (const std::exception& failure) {
+        const ProgramExit end = programEndOf(failure);
         result.exitCode = end.exitCode;
         result.message = end.message;
     }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+using namespace stereonet;
+
 namespace {
 
 using Screen = std::function<void(EntryContext&, MenuState&)>;

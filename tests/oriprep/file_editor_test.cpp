@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+using namespace stereonet;
+
 namespace {
 
 // An editor row: NUMBER and the first angle a numbered line carries.
@@ -147,7 +149,8 @@ TEST(EditFile, AFailureWhileReadingLeavesTheDataFileWhole) {
     try {
         editFile(file.context, file.menu);
         FAIL() << "the damaged line must stop the program";
-    } catch (const ProgramExit& end) {
+    } catch (const std::exception& failure) {
+        const ProgramExit end = programEndOf(failure);
         EXPECT_EQ(end.exitCode, 2);
         EXPECT_NE(end.message.find("TEST.ORX, line 24"), std::string::npos) << end.message;
     }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+using namespace stereonet;
+
 namespace {
 
 struct SetUpSession {
@@ -213,7 +215,8 @@ TEST(SetUpDataFile, ContinueLeavesAFileItCannotReadUnmended) {
         try {
             setUpDataFile(s.context);
             FAIL() << "a damaged file must stop the program";
-        } catch (const ProgramExit& end) {
+        } catch (const std::exception& failure) {
+            const ProgramExit end = programEndOf(failure);
             EXPECT_EQ(end.exitCode, 2);
         }
         EXPECT_EQ(readWholeFile(s.folder / "DEMO.ORX"), damaged);
@@ -228,7 +231,8 @@ TEST(SetUpDataFile, ContinueStopsOnADamagedFileAndLeavesIt) {
     try {
         setUpDataFile(s.context);
         FAIL() << "a damaged file must stop the program";
-    } catch (const ProgramExit& end) {
+    } catch (const std::exception& failure) {
+        const ProgramExit end = programEndOf(failure);
         EXPECT_EQ(end.exitCode, 2);
         EXPECT_NE(end.message.find("DEMO.ORX, line 3"), std::string::npos) << end.message;
     }

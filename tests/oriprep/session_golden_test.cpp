@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+using namespace stereonet;
+
 namespace {
 
 // A whole run of ORIPREP from its banner to the answer N.

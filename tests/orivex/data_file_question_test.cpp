@@ -1,11 +1,13 @@
+#include "apps/orivex/main_cycle.h"
 #include "platform/process.h"
 #include "platform/screen_buffer.h"
-#include "apps/orivex/main_cycle.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using namespace stereonet;
 
 namespace {
 

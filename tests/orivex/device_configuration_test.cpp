@@ -1,6 +1,6 @@
-#include "platform/process.h"
 #include "apps/orivex/device_configuration.h"
 #include "apps/orivex/parameters.h"
+#include "platform/process.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using namespace stereonet;
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace stereonet;
+
 TEST(DiagramParameterDefaults, FillEveryFieldOfTheTable) {
     DiagramParameters p;
     // Whatever a former diagram left behind is overwritten.

@@ -1,12 +1,14 @@
+#include "apps/orivex/main_cycle.h"
 #include "platform/process.h"
 #include "platform/screen_buffer.h"
-#include "apps/orivex/main_cycle.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+
+using namespace stereonet;
 
 namespace {
 
@@ -40,7 +42,7 @@ TEST(SetUpDiagram, WithoutAConfigurationTheFormStartsFromTheDefaultsAndWritesNot
     EXPECT_EQ(p.average, "Yes");
     EXPECT_EQ(p.rotate, "No ");
     EXPECT_EQ(p.keepAsDefaults, "No ");
-    EXPECT_EQ(context.frame.ySign, -1);
+    EXPECT_EQ(context.parameters.outputDevice, OutputDevice::Screen);
     EXPECT_FALSE(std::filesystem::exists("ORIVEX.INP"));
 }
 
@@ -55,7 +57,7 @@ TEST(SetUpDiagram, KeptParametersAreTheNextFormsStartWithKeepNo) {
 
     // Lower hemisphere, the plotter with 150 mm, grid 40, three levels, kept.
     setUp(context, screen, "plopd150\rg40\rc2\r4\r8\r\rke");
-    EXPECT_EQ(context.frame.ySign, 1);
+    EXPECT_EQ(context.parameters.outputDevice, OutputDevice::Plotter);
     // The next pass reads them back; keep shows "No ", the title is asked anew.
     screen.typeKeys("fold\r");
     screen.typeLine("");
@@ -82,7 +84,7 @@ TEST(SetUpDiagram, BothHemispheresMakeAScatterDiagramAfterTheSave) {
     setUp(context, screen, "pbore");
     EXPECT_EQ(context.parameters.plotHemisphere, "Both ");
     EXPECT_EQ(context.parameters.figure, "Scatter");
-    EXPECT_EQ(context.frame.ySign, 1);
+    EXPECT_EQ(diagramSettings(context.parameters).figure, Figure::Scatter);
     EXPECT_FALSE(std::filesystem::exists("ORIVEX.INP"));
 
     setUp(context, screen, "pbfgke");

@@ -1,10 +1,12 @@
-#include "platform/screen_buffer.h"
 #include "apps/orivex/main_cycle.h"
+#include "platform/screen_buffer.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using namespace stereonet;
 
 namespace {
 

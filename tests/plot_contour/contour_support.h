@@ -2,34 +2,32 @@
 
 #include "stereonet/core/contour_tracing.h"
 #include "stereonet/core/geometry.h"
-#include "apps/orivex/parameters.h"
 
 #include <string>
 #include <vector>
 
 // The geometry of a diagram of the given diameter and grid size, without
 // rotation.
-inline DiagramGeometry gridGeometry(double diameter, int gridSize) {
-    DiagramParameters parameters;
-    parameters.diameter = diameter;
-    parameters.gridSize = gridSize;
-    parameters.rotate = "No ";
-    DiagramGeometry geometry;
-    prepareDiagramGeometry(geometry, parameters);
-    return geometry;
+inline stereonet::DiagramGeometry gridGeometry(double diameter, int gridSize) {
+    return stereonet::prepareDiagramGeometry(diameter, gridSize);
+}
+
+// A device coordinate as the classic devices write it: a whole number.
+inline std::string whole(double value) {
+    return std::to_string(static_cast<long long>(value));
 }
 
 // What the tracing drew, one entry a call: "L x1 y1 x2 y2" or "P x y colour".
 struct DrawingRecorder {
     std::vector<std::string> calls;
 
-    ContourOutput output() {
-        return {[this](int x1, int y1, int x2, int y2) {
-                    calls.push_back("L " + std::to_string(x1) + " " + std::to_string(y1) + " " +
-                                    std::to_string(x2) + " " + std::to_string(y2));
+    stereonet::ContourOutput output() {
+        return {[this](double x1, double y1, double x2, double y2) {
+                    calls.push_back("L " + whole(x1) + " " + whole(y1) + " " + whole(x2) + " " +
+                                    whole(y2));
                 },
-                [this](int x, int y, int colour) {
-                    calls.push_back("P " + std::to_string(x) + " " + std::to_string(y) + " " +
+                [this](double x, double y, int colour) {
+                    calls.push_back("P " + whole(x) + " " + whole(y) + " " +
                                     std::to_string(colour));
                 }};
     }

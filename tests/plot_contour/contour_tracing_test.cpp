@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace stereonet;
+
 namespace {
 
 using Calls = std::vector<std::string>;

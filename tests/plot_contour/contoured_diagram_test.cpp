@@ -1,14 +1,13 @@
+#include "apps/orivex/main_cycle.h"
+#include "apps/orivex/plot_context.h"
 #include "contour_support.h"
+#include "devices/screen_canvas.h"
 #include "platform/graphics.h"
 #include "platform/process.h"
 #include "platform/screen_buffer.h"
-#include "stereonet/render/contours.h"
 #include "stereonet/core/counting.h"
-#include "stereonet/diagram/loading.h"
-#include "devices/device.h"
-#include "devices/finish.h"
-#include "apps/orivex/plot_context.h"
 #include "stereonet/core/numbers.h"
+#include "stereonet/render/contours.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +18,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace stereonet;
 
 namespace {
 
@@ -56,15 +57,28 @@ struct ContouredRun {
         p.dataFileName = "SMALL.ORX";
         p.writeMatrix = "Yes";
         p.matrixFileName = "SMALL.MTX";
-        context.frame.ySign = device == OutputDevice::Screen ? -1 : 1;
+    }
+
+    void prepare() { context.diagram = prepareDiagram(diagramSettings(context.parameters)); }
+
+    void load() {
+        prepare();
+        openDiagramFiles(context);
+        loadDiagramData(context);
     }
 
     void run() {
-        prepareDiagramGeometry(context);
-        openDiagramFiles(context);
-        loadOrientationData(context);
-        plotContouredDiagram(context);
-        finishDiagram(context);
+        load();
+        plotDiagram(context);
+    }
+
+    // The contoured figure alone: the counts, the matrix file, the frame and
+    // the contours, without the special data the program draws over them.
+    void runContoursOnly() {
+        load();
+        auto counts = countDiagram(context);
+        context.diagram.data.specialCount = 0;
+        drawDiagram(context, counts.get());
     }
 };
 
@@ -93,8 +107,8 @@ std::string lineOf(const std::string& text, int number) {
 
 TEST(ContouredDiagram, PlotterStreamAndMatrixFile) {
     ContouredRun run(OutputDevice::Plotter);
-    run.run();
-    EXPECT_EQ(run.context.data.sampleSize, 10);
+    run.runContoursOnly();
+    EXPECT_EQ(run.context.diagram.data.sampleSize, 10);
     expectGolden("contour_small_hp7475.plt", readWholeFile(run.folder / "COM2.PLT"));
     expectGolden("contour_small_grid20.MTX", readWholeFile(run.folder / "SMALL.MTX"));
     EXPECT_FALSE(fs::exists(run.folder / "ORIVEX.WKS"));
@@ -149,7 +163,7 @@ TEST(ContouredDiagram, AClusterOnThePrimitiveCircleIsClippedAtIt) {
     run.run();
     const std::string stream = readWholeFile(run.folder / "COM2.PLT");
     expectGolden("contour_edge_hp7475.plt", stream);
-    EXPECT_GE(run.context.statistics.maxConcentration, 10);
+    EXPECT_GE(run.context.diagram.statistics.maxConcentration, 10);
     const auto positions = penPositionsAfterTheFrame(stream);
     ASSERT_GT(positions.size(), 1000u);
     int east = 0;
@@ -176,10 +190,10 @@ TEST(ContouredDiagram, Hp2xxDrawsTheContoursOfThePlot) {
 
 TEST(ContouredDiagram, PrinterPageWithItsStatistics) {
     ContouredRun run(OutputDevice::Printer);
-    run.run();
+    run.runContoursOnly();
     const std::string page = readWholeFile(run.folder / "LPT1.PRN");
     expectGolden("contour_small_printer.prn", page);
-    const ConcentrationStatistics& statistics = run.context.statistics;
+    const ConcentrationStatistics& statistics = run.context.diagram.statistics;
     ASSERT_EQ(statistics.maxConcentration, 2);
     // After the raster: the sample size, the levels, the maximum and the area
     // table, the hemispheres, then 66 - 43 = 23 empty lines and ".".
@@ -231,11 +245,9 @@ TEST(ContouredDiagram, TheDefaultDiagramsMatrixFile) {
 
 TEST(ContouredDiagram, AGridTooCoarseForTheCountingStopsTheProgramInOrder) {
     ContouredRun run(OutputDevice::Plotter, 12);
-    prepareDiagramGeometry(run.context);
-    openDiagramFiles(run.context);
-    loadOrientationData(run.context);
+    run.load();
     try {
-        plotContouredDiagram(run.context);
+        plotDiagram(run.context);
         FAIL() << "the program went on";
     } catch (const ProgramExit& end) {
         EXPECT_EQ(end.exitCode, 0);
@@ -249,18 +261,19 @@ TEST(ContouredDiagram, OnTheScreenNorthIsAtTheTop) {
     ContouredRun run(OutputDevice::Screen);
     SdlGraphicsScreen screen(GraphicsDisplay::none);
     PlotContext& context = run.context;
-    context.devices.graphicsScreen = &screen;
     context.parameters.average = "No ";
     context.parameters.contourCount = 2;
     context.parameters.contourLevel = {1, 4};
-    context.data.sampleSize = 1;
-    prepareDiagramGeometry(context);
-    startDevice(context);
+    run.prepare();
+    context.diagram.data.sampleSize = 1;
+    ScreenCanvas canvas(run.console, &screen);
+    Drawing drawing(context.diagram, canvas);
+    drawing.frame = canvas.start(context.diagram);
     DensityMatrix matrix;
-    clearDensityMatrix(matrix, context.geometry);
-    const int c = context.geometry.centreIndex;
+    clearDensityMatrix(matrix, context.diagram.geometry);
+    const int c = context.diagram.geometry.centreIndex;
     matrix.at(c + 3, c + 3) = 5; // north-east of the centre
-    drawContours(context, matrix);
+    drawContours(drawing, matrix);
     // 15 mm east and north of the centre: 4.49 pixels a millimetre from the
     // frame's corner at (94, 15), y downwards.
     auto pixelOf = [&](double east, double north) {
@@ -282,21 +295,21 @@ TEST(ContouredDiagram, AnAveragedMatrixEmptyInsideTheCircleIsSaidInOneLine) {
     ContouredRun run(OutputDevice::Screen);
     SdlGraphicsScreen screen(GraphicsDisplay::none);
     PlotContext& context = run.context;
-    context.devices.graphicsScreen = &screen;
+    context.graphicsScreen = &screen;
     context.parameters.writeMatrix = "No ";
-    context.data.dataHemisphere = "Lower";
-    prepareDiagramGeometry(context);
+    run.prepare();
+    context.diagram.data.dataHemisphere = "Lower";
     context.files.scratchFile.create();
-    const double colatitude = 2 * std::asin(std::hypot(2.5, 2.5) / context.geometry.equalAreaScale);
+    const double colatitude =
+        2 * std::asin(std::hypot(2.5, 2.5) / context.diagram.geometry.equalAreaScale);
     for (int k = 0; k < 10000; ++k)
         context.files.scratchFile.append({std::numbers::pi / 4, colatitude, 1});
-    context.data.sampleSize = 10000;
+    context.diagram.data.sampleSize = 10000;
     run.console.typeKeys("xy");
-    plotContouredDiagram(context);
-    EXPECT_TRUE(context.statistics.matrixNotNormalised);
-    EXPECT_EQ(context.statistics.maxConcentration, 0);
-    EXPECT_DOUBLE_EQ(context.statistics.areaPercent[0], 100.0);
-    finishDiagram(context);
+    plotDiagram(context);
+    EXPECT_TRUE(context.diagram.statistics.matrixNotNormalised);
+    EXPECT_EQ(context.diagram.statistics.maxConcentration, 0);
+    EXPECT_DOUBLE_EQ(context.diagram.statistics.areaPercent[0], 100.0);
     EXPECT_TRUE(run.console.scriptEmpty());
     EXPECT_EQ(run.console.row(2), padRight(" The Maximum Concentration =  0 times uniform.", 80));
     EXPECT_EQ(run.console.row(3),

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace stereonet;
+
 namespace {
 
 double degrees(double radians) {

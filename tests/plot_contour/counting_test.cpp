@@ -8,6 +8,8 @@
 #include <numbers>
 #include <random>
 
+using namespace stereonet;
+
 namespace {
 
 constexpr double pi = std::numbers::pi;

@@ -1,30 +1,40 @@
 #include "contour_support.h"
-#include "stereonet/formats/matrix_file.h"
+#include "stereonet/diagram/matrix_file.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
+using namespace stereonet;
+
 namespace {
 
 struct MatrixDiagram {
-    DiagramParameters parameters;
-    DiagramGeometry geometry;
+    DiagramSettings settings;
+    Diagram diagram;
     DensityMatrix matrix;
-    LoadedData data;
+    LoadedData& data = diagram.data;
 
     MatrixDiagram(double diameter, int gridSize) {
-        parameters.title = "Schistosity, Val Bavona";
-        parameters.dataFileName = "BAVONA.ORX";
-        parameters.plotHemisphere = "Lower";
-        parameters.diameter = diameter;
-        parameters.gridSize = gridSize;
-        parameters.rotate = "No ";
-        prepareDiagramGeometry(geometry, parameters);
+        settings.title = "Schistosity, Val Bavona";
+        settings.dataFileName = "BAVONA.ORX";
+        settings.hemisphere = Hemisphere::Lower;
+        settings.diameter = diameter;
+        settings.gridSize = gridSize;
+        prepare();
         data.sampleSize = 42;
     }
 
-    std::vector<std::string> lines() const {
-        return matrixFileLines(parameters, "1.8", geometry, matrix, data);
+    void prepare() {
+        LoadedData kept = diagram.data;
+        diagram = prepareDiagram(settings);
+        diagram.data = kept;
+    }
+
+    std::vector<std::string> lines() {
+        diagram.settings.title = settings.title;
+        diagram.settings.dataFileName = settings.dataFileName;
+        diagram.settings.hemisphere = settings.hemisphere;
+        return matrixFileLines(diagram, "1.8", matrix);
     }
 };
 
@@ -49,27 +59,23 @@ TEST(MatrixFile, TheDescriptionLines) {
 
 TEST(MatrixFile, TheLongestDescriptionLineAndTheEightyCharacterCut) {
     MatrixDiagram diagram(200, 100);
-    diagram.parameters.plotHemisphere = "Upper";
+    diagram.settings.hemisphere = Hemisphere::Upper;
     std::vector<std::string> lines = diagram.lines();
     EXPECT_EQ(lines[3], "Plotted hemisphere = Upper  Diameter = 200.00  Grid size = 100   Nodes = "
                         "7845.0 ");
     EXPECT_EQ(lines[3].size(), 80u);
     // Only a text beyond what the form allows reaches the cut.
-    diagram.parameters.dataFileName = std::string(80, 'X');
+    diagram.settings.dataFileName = std::string(80, 'X');
     lines = diagram.lines();
     EXPECT_EQ(lines[2], "Input file = " + std::string(67, 'X'));
-    diagram.parameters.title = std::string(90, 'T');
+    diagram.settings.title = std::string(90, 'T');
     EXPECT_EQ(diagram.lines()[0].size(), 90u); // the title is not one of the cut lines
 }
 
 TEST(MatrixFile, TheRotationLineShowsTheAxisAsTheSetUpLeftIt) {
     MatrixDiagram diagram(100, 50);
-    DiagramParameters& p = diagram.parameters;
-    p.rotate = "Yes";
-    p.rotationAzimuth = 350;
-    p.rotationPlunge = -30;
-    p.rotationAngle = 45;
-    prepareDiagramGeometry(diagram.geometry, p);
+    diagram.settings.rotation = Rotation{350, -30, 45};
+    diagram.prepare();
     EXPECT_EQ(diagram.lines()[5],
               "Data = ROTATED  Parameters are Azimuth = 170.0 Dip = 30.0 Rotation = 45.0 ");
 }

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <random>
 
+using namespace stereonet;
+
 namespace {
 
 DensityMatrix randomCounts(const DiagramGeometry& g, int sampleSize, unsigned seed) {

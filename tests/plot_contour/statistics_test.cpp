@@ -1,10 +1,12 @@
 #include "contour_support.h"
-#include "stereonet/core/counting.h"
 #include "stereonet/core/concentration.h"
+#include "stereonet/core/counting.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+
+using namespace stereonet;
 
 namespace {
 

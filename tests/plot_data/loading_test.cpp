@@ -1,8 +1,12 @@
+#include "apps/orivex/main_cycle.h"
+#include "apps/orivex/plot_context.h"
 #include "platform/process.h"
 #include "platform/screen_buffer.h"
+#include "stereonet/core/errors.h"
 #include "stereonet/core/geometry.h"
-#include "stereonet/diagram/loading.h"
 #include "stereonet/core/numbers.h"
+#include "stereonet/diagram/directions.h"
+#include "stereonet/diagram/load_data.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+using namespace stereonet;
 
 namespace {
 
@@ -51,11 +57,11 @@ Loaded load(const DiagramParameters& parameters) {
     ScreenBuffer screen;
     PlotContext context(screen);
     context.parameters = parameters;
-    prepareDiagramGeometry(context);
+    context.diagram = prepareDiagram(diagramSettings(context.parameters));
     openDiagramFiles(context);
-    loadOrientationData(context);
+    loadDiagramData(context);
     Loaded loaded;
-    loaded.data = context.data;
+    loaded.data = context.diagram.data;
     OrientationRecord record;
     while (context.files.scratchFile.readNext(record))
         loaded.records.push_back(record);
@@ -69,6 +75,9 @@ std::pair<int, std::string> failedLoad(const DiagramParameters& parameters) {
         load(parameters);
     } catch (const ProgramExit& end) {
         return {end.exitCode, end.message};
+    } catch (const Error& error) {
+        // As the program ends on it.
+        return {2, programName() + ": " + error.what() + "\n"};
     }
     return {-1, ""};
 }
@@ -321,7 +330,7 @@ TEST(RotatedDataLine, SectorLettersOfStrikeGivenPlanes) {
     };
     for (const Case& c : cases) {
         LoadedDirection pole{c.poleAzimuth / degreesPerRadian, 30 / degreesPerRadian, 1};
-        DataLine line = rotatedDataLine('E', 'N', pole, "Lower");
+        DataLine line = rotatedDataLine('E', 'N', pole, Hemisphere::Lower);
         EXPECT_NEAR(line.firstAngle, c.strike, 1e-9) << c.poleAzimuth;
         EXPECT_EQ(line.directionLetter, c.letter) << c.poleAzimuth;
         EXPECT_NEAR(line.secondAngle, 30, 1e-9);
@@ -339,9 +348,9 @@ TEST(Loading, TheMatrixFileReplacesTheOldOneOnlyWhenComplete) {
             context.parameters = plotParameters("DEMO.ORX", "Lower");
             context.parameters.writeMatrix = "Yes";
             context.parameters.matrixFileName = "DEMO.MTX";
-            prepareDiagramGeometry(context);
+            context.diagram = prepareDiagram(diagramSettings(context.parameters));
             openDiagramFiles(context);
-            loadOrientationData(context);
+            loadDiagramData(context);
             context.files.matrixFile.writeLine("the new matrix");
             if (completed)
                 completeMatrixFile(context);

@@ -1,5 +1,5 @@
-#include "platform/process.h"
 #include "apps/orivex/scratch_file.h"
+#include "platform/process.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <numbers>
 #include <vector>
+
+using namespace stereonet;
 
 namespace {
 

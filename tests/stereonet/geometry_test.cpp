@@ -1,23 +1,19 @@
 #include "stereonet/core/geometry.h"
-#include "apps/orivex/parameters.h"
+#include "stereonet/diagram/directions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
+using namespace stereonet;
+
 namespace {
 
 constexpr double pi = std::numbers::pi;
 
 DiagramGeometry geometryForDiameter(double diameter) {
-    DiagramParameters parameters;
-    parameters.diameter = diameter;
-    parameters.gridSize = 50;
-    parameters.rotate = "No ";
-    DiagramGeometry geometry;
-    prepareDiagramGeometry(geometry, parameters);
-    return geometry;
+    return prepareDiagramGeometry(diameter, 50);
 }
 
 } // namespace
@@ -121,37 +117,14 @@ TEST(Geometry, UnprojectionInvertsTheProjection) {
         }
 }
 
-TEST(Geometry, RotationParametersConvertedOnceWhenRotating) {
-    DiagramParameters parameters;
-    parameters.diameter = 100;
-    parameters.gridSize = 50;
-    parameters.rotate = "Yes";
-    parameters.rotationAzimuth = 350;
-    parameters.rotationPlunge = -30;
-    parameters.rotationAngle = 45;
-    DiagramGeometry geometry;
-    prepareDiagramGeometry(geometry, parameters);
-    EXPECT_EQ(parameters.rotationAzimuth, 170 / 57.29577951);
-    EXPECT_EQ(parameters.rotationPlunge, 30);
-    EXPECT_EQ(parameters.rotationColatitude, 60 / 57.29577951);
-    EXPECT_EQ(parameters.rotationAngle, 45 / 57.29577951);
+TEST(Geometry, RotationAxisMadeOnceInRadiansAndTurnedDown) {
+    RotationAxis axis = rotationAxis({350, -30, 45});
+    EXPECT_EQ(axis.azimuth, 170 / 57.29577951);
+    EXPECT_EQ(axis.plunge, 30);
+    EXPECT_EQ(axis.trend, 170);
+    EXPECT_EQ(axis.colatitude, 60 / 57.29577951);
+    EXPECT_EQ(axis.angle, 45 / 57.29577951);
 
-    parameters.rotationAzimuth = 100;
-    parameters.rotationPlunge = -30;
-    prepareDiagramGeometry(geometry, parameters);
-    EXPECT_EQ(parameters.rotationAzimuth, 280 / 57.29577951);
-
-    DiagramParameters unrotated;
-    unrotated.diameter = 100;
-    unrotated.gridSize = 50;
-    unrotated.rotate = "No ";
-    unrotated.rotationAzimuth = 350;
-    unrotated.rotationPlunge = -30;
-    unrotated.rotationAngle = 45;
-    unrotated.rotationColatitude = 0.25;
-    prepareDiagramGeometry(geometry, unrotated);
-    EXPECT_EQ(unrotated.rotationAzimuth, 350);
-    EXPECT_EQ(unrotated.rotationPlunge, -30);
-    EXPECT_EQ(unrotated.rotationAngle, 45);
-    EXPECT_EQ(unrotated.rotationColatitude, 0.25);
+    EXPECT_EQ(rotationAxis({100, -30, 45}).azimuth, 280 / 57.29577951);
+    EXPECT_EQ(rotationAxis({100, 30, 45}).azimuth, 100 / 57.29577951);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace stereonet;
+
 TEST(NumberText, ConvertsFormTexts) {
     struct Case {
         const char* text;

@@ -1,5 +1,5 @@
 #include "platform/process.h"
-#include "platform/screen_buffer.h"
+#include "stereonet/core/errors.h"
 #include "stereonet/formats/orx_format.h"
 #include "support/test_files.h"
 
@@ -7,6 +7,8 @@
 
 #include <string>
 #include <vector>
+
+using namespace stereonet;
 
 namespace {
 
@@ -49,13 +51,19 @@ WholeFile readContent(const std::string& content, int maxHeader = 80) {
     return readWholeDataFile("DEMO.ORX", maxHeader);
 }
 
-// The end a failing read comes to.
-ProgramExit failureOf(const std::string& content) {
+// What a failing read throws, and the line the program prints for it.
+struct Failure {
+    std::string message;
+    std::string file;
+    long line = 0;
+};
+
+Failure failureOf(const std::string& content) {
     writeWholeFile("DEMO.ORX", content);
     try {
         readWholeDataFile("DEMO.ORX");
-    } catch (const ProgramExit& end) {
-        return end;
+    } catch (const Error& error) {
+        return {programName() + ": " + error.what() + "\n", error.file(), error.line()};
     }
     ADD_FAILURE() << "no failure for " << content;
     return {};
@@ -281,9 +289,8 @@ TEST(OrxFormatReading, BadDataEndTheProgramNamingFileAndLine) {
          "ORIVEX: reading DEMO.ORX, line 2: \"" + std::string(40, '7') + "...\" is not a number\n"},
     };
     for (const auto& c : cases) {
-        ProgramExit end = failureOf(c.content);
-        EXPECT_EQ(end.exitCode, 2) << c.name;
-        EXPECT_TRUE(end.toStandardError) << c.name;
+        Failure end = failureOf(c.content);
+        EXPECT_EQ(end.file, "DEMO.ORX") << c.name;
         EXPECT_EQ(end.message, c.message) << c.name;
     }
 }
@@ -291,44 +298,7 @@ TEST(OrxFormatReading, BadDataEndTheProgramNamingFileAndLine) {
 TEST(OrxFormatReading, FailureLinesCarryTheReadingProgramsName) {
     TemporaryFolder folder;
     setProgramName("ORIPREP");
-    ProgramExit end = failureOf("Lower * t\r\n 1,5 20.0 L N\r\n");
+    Failure end = failureOf("Lower * t\r\n 1,5 20.0 L N\r\n");
     setProgramName("ORIVEX");
     EXPECT_EQ(end.message, "ORIPREP: reading DEMO.ORX, line 2: \"1,5\" is not a number\n");
-}
-
-TEST(OrxFormatHemisphereCheck, AcceptsTheThreeWordsOnly) {
-    for (const char* word : {"Upper", "Lower", "Both "}) {
-        ScreenBuffer screen;
-        EXPECT_NO_THROW(checkDataFileHemisphere(screen, {word, " * ", "x"})) << word;
-        EXPECT_EQ(screen.dump().find_first_not_of(" \n"), std::string::npos) << word;
-    }
-}
-
-TEST(OrxFormatHemisphereCheck, AnyOtherWordEndsTheProgramWithTheMessage) {
-    const std::vector<std::string> message = {
-        "",
-        "",
-        "**ERROR**  Input data file and this version of ORIVEX are inconsistent.",
-        "",
-        "      Check that the version of the program ORIPREP used to prepare",
-        "         the data file and this version of ORIVEX are the same!",
-    };
-    for (const char* word : {"Both*", "Both", "lower", "UPPER", "", "Bothx"}) {
-        ScreenBuffer screen;
-        try {
-            checkDataFileHemisphere(screen, {word, " * ", "x"});
-            ADD_FAILURE() << "accepted " << word;
-        } catch (const ProgramExit& end) {
-            EXPECT_EQ(end.exitCode, 0) << word;
-            EXPECT_FALSE(end.toStandardError) << word;
-            std::string report;
-            for (const auto& line : message)
-                report += line + "\n";
-            EXPECT_EQ(end.message, report) << word;
-        }
-        for (int row = 1; row <= 6; ++row)
-            EXPECT_EQ(screen.row(row),
-                      message[row - 1] + std::string(80 - message[row - 1].size(), ' '))
-                << word << " row " << row;
-    }
 }

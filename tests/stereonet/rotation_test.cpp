@@ -1,11 +1,13 @@
 #include "stereonet/core/geometry.h"
-#include "stereonet/diagram/loading.h"
+#include "stereonet/diagram/directions.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <numbers>
+
+using namespace stereonet;
 
 namespace {
 
@@ -35,18 +37,9 @@ Vector turned(const Vector& v, const Vector& k, double angle) {
     return result;
 }
 
-DiagramParameters rotationAbout(double axisAzimuthDegrees, double axisPlungeDegrees,
-                                double angleDegrees) {
-    DiagramParameters parameters;
-    parameters.rotate = "Yes";
-    parameters.diameter = 100;
-    parameters.gridSize = 50;
-    parameters.rotationAzimuth = axisAzimuthDegrees;
-    parameters.rotationPlunge = axisPlungeDegrees;
-    parameters.rotationAngle = angleDegrees;
-    DiagramGeometry geometry;
-    prepareDiagramGeometry(geometry, parameters);
-    return parameters;
+RotationAxis rotationAbout(double axisAzimuthDegrees, double axisPlungeDegrees,
+                           double angleDegrees) {
+    return rotationAxis({axisAzimuthDegrees, axisPlungeDegrees, angleDegrees});
 }
 
 struct Rotated {
@@ -55,8 +48,7 @@ struct Rotated {
     int sense;
 };
 
-Rotated rotate(double azimuth, double colatitude, const DiagramParameters& parameters,
-               int sense = 1) {
+Rotated rotate(double azimuth, double colatitude, const RotationAxis& parameters, int sense = 1) {
     rotateDirection(azimuth, colatitude, sense, parameters);
     return {azimuth, colatitude, sense};
 }
@@ -70,23 +62,23 @@ double angleBetweenLines(double a1, double c1, double a2, double c2) {
 } // namespace
 
 TEST(Rotation, ADatumOnTheAxisStays) {
-    DiagramParameters parameters = rotationAbout(40, 25, 70);
-    Rotated r = rotate(parameters.rotationAzimuth, parameters.rotationColatitude, parameters);
-    EXPECT_EQ(r.azimuth, parameters.rotationAzimuth);
-    EXPECT_EQ(r.colatitude, parameters.rotationColatitude);
+    RotationAxis parameters = rotationAbout(40, 25, 70);
+    Rotated r = rotate(parameters.azimuth, parameters.colatitude, parameters);
+    EXPECT_EQ(r.azimuth, parameters.azimuth);
+    EXPECT_EQ(r.colatitude, parameters.colatitude);
     EXPECT_EQ(r.sense, 1);
 }
 
 TEST(Rotation, AVerticalAxisAddsTheAngleToTheAzimuth) {
-    DiagramParameters parameters = rotationAbout(0, 90, 30);
-    ASSERT_EQ(parameters.rotationColatitude, 0.0);
+    RotationAxis parameters = rotationAbout(0, 90, 30);
+    ASSERT_EQ(parameters.colatitude, 0.0);
     Rotated r = rotate(1.0, 0.7, parameters);
     EXPECT_EQ(r.azimuth, 1.0 + 30 / degreesPerRadian);
     EXPECT_EQ(r.colatitude, 0.7);
     EXPECT_EQ(r.sense, 1);
     // Past north, and back below zero.
     EXPECT_NEAR(rotate(6.0, 0.7, parameters).azimuth, 6.0 + 30 / degreesPerRadian - 2 * pi, 1e-15);
-    DiagramParameters back = rotationAbout(0, 90, -30);
+    RotationAxis back = rotationAbout(0, 90, -30);
     EXPECT_NEAR(rotate(0.2, 0.7, back).azimuth, 0.2 - 30 / degreesPerRadian + 2 * pi, 1e-15);
 }
 
@@ -94,13 +86,13 @@ TEST(Rotation, ADirectionCarriedAboveTheHorizontalIsTurnedOver) {
     // The vertical turned about a horizontal north axis: by 60 degrees it
     // plunges 30 to the west; by 120 it would point 30 above the horizontal
     // to the west, so it is stored as its opposite, plunging 30 to the east.
-    DiagramParameters by60 = rotationAbout(0, 0, 60);
+    RotationAxis by60 = rotationAbout(0, 0, 60);
     Rotated r = rotate(0.0, 0.0, by60);
     EXPECT_NEAR(r.azimuth * degreesPerRadian, 270, 1e-6);
     EXPECT_NEAR(r.colatitude * degreesPerRadian, 60, 1e-6);
     EXPECT_EQ(r.sense, 1);
 
-    DiagramParameters by120 = rotationAbout(0, 0, 120);
+    RotationAxis by120 = rotationAbout(0, 0, 120);
     r = rotate(0.0, 0.0, by120);
     EXPECT_NEAR(r.azimuth * degreesPerRadian, 90, 1e-6);
     EXPECT_NEAR(r.colatitude * degreesPerRadian, 60, 1e-6);
@@ -114,14 +106,14 @@ TEST(Rotation, AgreesWithTurningTheVectorAboutTheAxis) {
     for (double axisAzimuth : {0.0, 37.0, 135.0, 200.0, 311.0})
         for (double axisPlunge : {0.0, 12.0, 45.0, 80.0})
             for (double angle : {-300.0, -90.0, -20.0, 15.0, 75.0, 170.0, 360.0}) {
-                DiagramParameters parameters = rotationAbout(axisAzimuth, axisPlunge, angle);
-                Vector axis = vectorOf(parameters.rotationAzimuth, parameters.rotationColatitude);
+                RotationAxis parameters = rotationAbout(axisAzimuth, axisPlunge, angle);
+                Vector axis = vectorOf(parameters.azimuth, parameters.colatitude);
                 for (double azimuth = 3.0; azimuth < 360; azimuth += 47.0)
                     for (double plunge = 1.0; plunge < 90; plunge += 17.0) {
                         double a = azimuth / degreesPerRadian;
                         double c = (90 - plunge) / degreesPerRadian;
                         Rotated r = rotate(a, c, parameters);
-                        Vector expected = turned(vectorOf(a, c), axis, parameters.rotationAngle);
+                        Vector expected = turned(vectorOf(a, c), axis, parameters.angle);
                         int expectedSense = expected[2] < 0 ? -1 : 1;
                         Vector got = vectorOf(r.azimuth, r.colatitude);
                         double sameness = dot(got, expected) * expectedSense;
@@ -146,9 +138,9 @@ TEST(Rotation, KeepsTheAngleToTheAxisAndIsUndoneByTheOppositeAngle) {
     for (double axisAzimuth : {10.0, 95.0, 222.0, 340.0})
         for (double axisPlunge : {-60.0, 5.0, 33.0, 71.0})
             for (double angle : {-135.0, -45.0, 30.0, 100.0, 250.0}) {
-                DiagramParameters forward = rotationAbout(axisAzimuth, axisPlunge, angle);
-                DiagramParameters backward = rotationAbout(axisAzimuth, axisPlunge, -angle);
-                double A = forward.rotationAzimuth, C = forward.rotationColatitude;
+                RotationAxis forward = rotationAbout(axisAzimuth, axisPlunge, angle);
+                RotationAxis backward = rotationAbout(axisAzimuth, axisPlunge, -angle);
+                double A = forward.azimuth, C = forward.colatitude;
                 for (double azimuth = 7.0; azimuth < 360; azimuth += 41.0)
                     for (double plunge = 0.0; plunge <= 90; plunge += 15.0) {
                         double a = azimuth / degreesPerRadian;

@@ -1,4 +1,4 @@
-#include "platform/screen_buffer.h"
+#include "stereonet/diagram/settings.h"
 #include "stereonet/formats/orx_format.h"
 #include "support/test_files.h"
 
@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+
+using namespace stereonet;
 
 namespace {
 
@@ -28,8 +30,7 @@ TEST(Samples, AreWrittenAsTheProgramsWriteDataFiles) {
         std::string name = entry.path().filename().string();
         InputFile in(entry.path().string());
         HeaderLine header = readHeaderLine(in, 72);
-        ScreenBuffer screen;
-        EXPECT_NO_THROW(checkDataFileHemisphere(screen, header)) << name;
+        EXPECT_TRUE(hemisphereOfWord(header.hemisphere)) << name;
         EXPECT_EQ(header.headerMark, " * ") << name;
         std::string rewritten = headerLineText(header);
         int data = 0;

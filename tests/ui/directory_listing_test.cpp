@@ -1,7 +1,7 @@
 #include "platform/cp437.h"
 #include "platform/screen_buffer.h"
-#include "ui/directory_listing.h"
 #include "support/test_files.h"
+#include "ui/directory_listing.h"
 
 #include <gtest/gtest.h>
 

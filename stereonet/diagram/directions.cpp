@@ -1,14 +1,11 @@
-#include "stereonet/diagram/loading.h"
+#include "stereonet/diagram/directions.h"
 
-#include "platform/files.h"
-#include "platform/process.h"
 #include "stereonet/core/geometry.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <numbers>
+
+namespace stereonet {
 
 namespace {
 
@@ -66,53 +63,31 @@ double complementaryAngle(double angle) {
     return angle >= 0.0 ? 90.0 - angle : -90.0 - angle;
 }
 
-std::string where(const InputFile& file, long line) {
-    return "reading " + file.path() + ", line " + std::to_string(line);
-}
-
-std::string shownLetter(char letter) {
-    auto byte = static_cast<unsigned char>(letter);
-    if (byte >= 32 && byte < 127)
-        return "\"" + std::string(1, letter) + "\"";
-    return "character " + std::to_string(byte);
-}
-
-void createPendingOutput(OutputFile& file, PendingOutput& pending, const std::string& name,
-                         const InputFile& dataFile) {
-    // The diagram's files are kept in the current directory.
-    if (name.find('/') != std::string::npos)
-        failWith("creating " + name, "a file of this directory is named without a path");
-    std::string finalPath = findFileIgnoringCase(name).value_or(name);
-    std::error_code error;
-    if (std::filesystem::equivalent(finalPath, dataFile.path(), error))
-        failWith("creating " + finalPath, "it is the data file being read");
-    refuseReadOnlyFile(finalPath, "creating " + finalPath);
-    std::string pattern = createTemporaryFileBeside(finalPath, "creating " + finalPath);
-    pending.temporaryGuard.emplace(pattern);
-    pending.finalPath = finalPath;
-    file.create(pattern);
-}
-
-// Closes the file written under its temporary name and renames it over the
-// file it replaces, keeping that file's permissions.
-void putOutputInPlace(OutputFile& file, PendingOutput& pending) {
-    if (!pending.temporaryGuard)
-        return;
-    file.close();
-    putFileInPlace(pending.temporaryGuard->path(), pending.finalPath,
-                   "replacing " + pending.finalPath);
-    pending.temporaryGuard->release();
-    pending.temporaryGuard.reset();
-}
-
 } // namespace
+
+RotationAxis rotationAxis(const Rotation& rotation) {
+    RotationAxis axis;
+    axis.plunge = rotation.plunge;
+    axis.trend = rotation.trend;
+    // An axis given pointing upwards is the same axis pointing downwards.
+    if (axis.plunge < 0.0) {
+        axis.plunge = std::fabs(axis.plunge);
+        axis.trend += 180.0;
+        if (axis.trend >= 360.0)
+            axis.trend -= 360.0;
+    }
+    axis.azimuth = axis.trend / degreesPerRadian;
+    axis.colatitude = (90.0 - axis.plunge) / degreesPerRadian;
+    axis.angle = rotation.angle / degreesPerRadian;
+    return axis;
+}
 
 bool isDirectionLetter(char letter) {
     return letter == 'L' || letter == 'P' || letter == 'N' || letter == 'E' || letter == 'S' ||
            letter == 'W';
 }
 
-LoadedDirection directionOfDatum(const DataLine& datum, const std::string& dataHemisphere) {
+LoadedDirection directionOfDatum(const DataLine& datum, std::string_view dataHemisphere) {
     double azimuth = 0.0;
     double plunge = 0.0;
     if (datum.directionLetter == 'L') {
@@ -144,11 +119,10 @@ LoadedDirection directionOfDatum(const DataLine& datum, const std::string& dataH
 // the axis X and the datum P: P is carried round X by the angle, keeping its
 // distance d from X, and read back as a colatitude and an azimuth relative
 // to the axis.
-void rotateDirection(double& azimuth, double& colatitude, int& sense,
-                     const DiagramParameters& parameters) {
-    const double axisAzimuth = parameters.rotationAzimuth;
-    const double axisColatitude = parameters.rotationColatitude;
-    const double angle = parameters.rotationAngle;
+void rotateDirection(double& azimuth, double& colatitude, int& sense, const RotationAxis& axis) {
+    const double axisAzimuth = axis.azimuth;
+    const double axisColatitude = axis.colatitude;
+    const double angle = axis.angle;
     constexpr double epsilon = 0.0001;
 
     if (azimuth == axisAzimuth && colatitude == axisColatitude)
@@ -231,16 +205,16 @@ void rotateDirection(double& azimuth, double& colatitude, int& sense,
 }
 
 DataLine rotatedDataLine(char directionLetter, char symbolLetter, const LoadedDirection& direction,
-                         const std::string& plotHemisphere) {
+                         Hemisphere plotHemisphere) {
     double plunge = 90.0 - direction.colatitude * degreesPerRadian;
     double azimuth = direction.azimuth * degreesPerRadian;
     // Turned-over directions of a "Both " plot point upwards again.
-    if (plotHemisphere == "Both " && direction.sense < 0) {
+    if (plotHemisphere == Hemisphere::Both && direction.sense < 0) {
         plunge = -plunge;
         azimuth = reducedOnce(azimuth + 180.0);
     }
     // A file headed "Upper" gets 180 added when it is read back.
-    if (plotHemisphere == "Upper")
+    if (plotHemisphere == Hemisphere::Upper)
         azimuth = reducedOnce(azimuth + 180.0);
 
     DataLine line;
@@ -262,98 +236,4 @@ DataLine rotatedDataLine(char directionLetter, char symbolLetter, const LoadedDi
     return line;
 }
 
-void openDiagramFiles(PlotContext& context) {
-    const DiagramParameters& parameters = context.parameters;
-    DiagramFiles& files = context.files;
-    files.scratchFile.create(scratchFileName);
-    files.dataFile.open(
-        findFileIgnoringCase(parameters.dataFileName).value_or(parameters.dataFileName));
-    if (parameters.writeMatrix == "Yes")
-        createPendingOutput(files.matrixFile, files.matrixOutput, parameters.matrixFileName,
-                            files.dataFile);
-    if (parameters.saveRotated == "Yes")
-        createPendingOutput(files.rotatedFile, files.rotatedOutput, parameters.rotatedFileName,
-                            files.dataFile);
-}
-
-void loadOrientationData(PlotContext& context) {
-    const DiagramParameters& parameters = context.parameters;
-    DiagramFiles& files = context.files;
-    LoadedData& data = context.data;
-    data.sampleSize = 0;
-    data.specialCount = 0;
-    data.specialLeftOut = 0;
-
-    HeaderLine header = readHeaderLine(files.dataFile, 80);
-    checkDataFileHemisphere(context.console, header);
-    data.dataHemisphere = header.hemisphere;
-    data.headerMark = header.headerMark;
-    data.header = header.header;
-
-    const bool rotating = parameters.rotate == "Yes";
-    const bool savingRotated = parameters.saveRotated == "Yes" && files.rotatedFile.isOpen();
-    if (savingRotated)
-        writeHeaderLine(files.rotatedFile,
-                        {parameters.plotHemisphere, header.headerMark, header.header});
-
-    while (!atEndOfData(files.dataFile)) {
-        long line = files.dataFile.lineNumber();
-        DataLineRead read = readDataLine(files.dataFile);
-        const DataLine& datum = read.line;
-        // A letter of no known direction would put the plane anywhere; the
-        // line is to be mended instead.
-        if (!isDirectionLetter(datum.directionLetter))
-            failWith(where(files.dataFile, line),
-                     shownLetter(datum.directionLetter) +
-                         " is not a direction letter (L, P, N, E, S or W)");
-
-        LoadedDirection direction = directionOfDatum(datum, data.dataHemisphere);
-        if (!isStorableReal(direction.azimuth) || !isStorableReal(direction.colatitude))
-            failWith(where(files.dataFile, line), "an angle too large to be a direction");
-        if (rotating)
-            rotateDirection(direction.azimuth, direction.colatitude, direction.sense, parameters);
-        if (savingRotated)
-            writeDataLine(files.rotatedFile,
-                          rotatedDataLine(datum.directionLetter, datum.symbolLetter, direction,
-                                          parameters.plotHemisphere),
-                          7, 2, read.separator);
-        if (parameters.plotHemisphere == "Upper")
-            direction.azimuth += pi;
-
-        if (datum.symbolLetter == 'N') {
-            ++data.sampleSize;
-            files.scratchFile.append({direction.azimuth, direction.colatitude,
-                                      static_cast<std::int8_t>(direction.sense)});
-        } else if (data.specialCount < maxSpecialData) {
-            data.specialData[data.specialCount] = {direction.azimuth, direction.colatitude,
-                                                   datum.symbolLetter,
-                                                   static_cast<std::int16_t>(direction.sense)};
-            ++data.specialCount;
-        } else {
-            ++data.specialLeftOut;
-        }
-    }
-    files.scratchFile.rewind();
-    // The rotated data are complete: in place now, so they stay even when
-    // the diagram is not finished.
-    putOutputInPlace(files.rotatedFile, files.rotatedOutput);
-}
-
-void completeMatrixFile(PlotContext& context) {
-    putOutputInPlace(context.files.matrixFile, context.files.matrixOutput);
-}
-
-void releaseDiagramFiles(PlotContext& context) {
-    DiagramFiles& files = context.files;
-    files.dataFile.close();
-    files.scratchFile.closeAndErase();
-    putOutputInPlace(files.matrixFile, files.matrixOutput);
-    putOutputInPlace(files.rotatedFile, files.rotatedOutput);
-}
-
-std::string specialDataLeftOutNotice(const LoadedData& data) {
-    if (data.specialLeftOut <= 0)
-        return "";
-    return "More than " + std::to_string(maxSpecialData) +
-           " special data: " + std::to_string(data.specialLeftOut) + " left out of this diagram.";
-}
+} // namespace stereonet

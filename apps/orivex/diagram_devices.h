@@ -1,0 +1,16 @@
+#pragma once
+
+#include "apps/orivex/plot_context.h"
+#include "devices/byte_sink.h"
+#include "stereonet/render/canvas.h"
+
+#include <memory>
+
+// The device of one diagram as the form chose it: the port it writes to
+// (none for the screen) and its canvas.
+struct DiagramDevice {
+    std::unique_ptr<ByteSink> port;
+    std::unique_ptr<stereonet::Canvas> canvas;
+};
+
+DiagramDevice chooseDiagramDevice(PlotContext& context);

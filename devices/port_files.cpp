@@ -1,0 +1,15 @@
+#include "devices/port_files.h"
+
+#include "platform/process.h"
+
+std::string portFileName(const std::string& port, PortKind kind) {
+    if (port != "LPT1" && port != "LPT2" && port != "COM1" && port != "COM2")
+        failWith("opening the port \"" + port + "\"", "the port is not LPT1, LPT2, COM1 or COM2");
+    return port + (kind == PortKind::Plotter ? ".PLT" : ".PRN");
+}
+
+void PortFile::open() {
+    std::string name = portFileName(port_, kind_);
+    // Replace the file that is there, whatever the case of its name.
+    channel_.create(findFileIgnoringCase(name).value_or(name));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "devices/byte_sink.h"
+
+#include <string>
+
+enum class PortKind { Plotter, Printer };
+
+// The file that stands in for a port: the port name and ".PLT" for the
+// plotter, ".PRN" for the printer. Only "LPT1", "LPT2", "COM1", "COM2";
+// another name ends the program with a failure naming it.
+std::string portFileName(const std::string& port, PortKind kind);
+
+// A port of the interactive program: the port's file of the current
+// folder, replaced when a diagram starts on the device (whatever the case
+// of its name on disk) and closed when the diagram is done.
+class PortFile : public ByteSink {
+  public:
+    PortFile(std::string port, PortKind kind) : port_(std::move(port)), kind_(kind) {}
+    void open() override;
+    void close() override { channel_.close(); }
+    void write(std::string_view bytes) override { channel_.write(bytes); }
+    bool isOpen() const { return channel_.isOpen(); }
+    OutputFile& channel() { return channel_; }
+
+  private:
+    std::string port_;
+    PortKind kind_;
+    OutputFile channel_;
+};

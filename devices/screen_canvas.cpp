@@ -1,0 +1,73 @@
+#include "devices/screen_canvas.h"
+
+#include "platform/process.h"
+#include "stereonet/core/numbers.h"
+#include "stereonet/diagram/diagram.h"
+#include "stereonet/diagram/report.h"
+
+#include <string>
+#include <string_view>
+
+using namespace stereonet;
+
+DeviceFrame ScreenCanvas::start(const Diagram& diagram) {
+    std::string errorText = "no graphics screen";
+    if (!screen_ || !screen_->open(errorText))
+        endProgram(1, {"Graphics init error: " + errorText});
+    GraphicsScreen& screen = *screen_;
+    DeviceFrame frame;
+    frame.ySign = -1;
+    frame.maxColour = screen.maxColour();
+    auto [xAspect, yAspect] = screen.aspectRatio();
+    double height = screen.maxY() - 30.0;
+    double width = height * yAspect / xAspect;
+    frame.originX = toDeviceUnits((screen.maxX() / 2) - width / 2);
+    frame.originY = 15;
+    frame.yScale = height / diagram.settings.diameter;
+    frame.xScale = width / diagram.settings.diameter;
+    return frame;
+}
+
+void ScreenCanvas::header(const Diagram& diagram, const DeviceFrame&) {
+    GraphicsScreen& screen = *screen_;
+    screen.moveTo(0, 0);
+    screen.setTextJustification(TextJustification::leftTop);
+    for (char character : diagram.settings.title)
+        screen.writeText(std::string_view(&character, 1));
+    screen.moveTo(0, screen.maxY());
+    screen.setTextJustification(TextJustification::leftBottom);
+    screen.writeText("Sample Size = " + formatInteger(diagram.data.sampleSize, 6));
+    if (diagram.isContoured()) {
+        screen.moveTo(screen.maxX() / 2, screen.maxY());
+        std::string levels = "Contours";
+        for (const ContourLevel& level : diagram.settings.contourLevels)
+            levels += " " + level.label;
+        screen.writeText(levels);
+    }
+}
+
+void ScreenCanvas::line(double x1, double y1, double x2, double y2) {
+    screen_->line(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
+                  static_cast<int>(y2));
+}
+
+void ScreenCanvas::point(double x, double y, int colour) {
+    screen_->putPixel(static_cast<int>(x), static_cast<int>(y), colour);
+}
+
+void ScreenCanvas::finish(const Diagram& diagram) {
+    screen_->waitForKey(console_);
+    screen_->close();
+    console_.clearScreen();
+    if (!diagram.isContoured())
+        return;
+    console_.moveTo(1, 1);
+    for (const std::string& line : concentrationReport(diagram)) {
+        console_.write(line);
+        console_.write("\n");
+    }
+    console_.write("\n");
+    console_.write(std::string(28, ' ') + "Press any key to continue");
+    if (console_.readKey() == 0)
+        console_.readKey();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "stereonet/render/canvas.h"
+
+// The graphics screen: the diagram in the window, a key to go on, and for a
+// contoured diagram the statistics page on the console until a second key.
+class ScreenCanvas : public stereonet::Canvas {
+  public:
+    ScreenCanvas(Console& console, GraphicsScreen* screen) : console_(console), screen_(screen) {}
+
+    // A screen that does not open ends the program with exit code 1.
+    stereonet::DeviceFrame start(const stereonet::Diagram& diagram) override;
+    void header(const stereonet::Diagram& diagram, const stereonet::DeviceFrame& frame) override;
+    void line(double x1, double y1, double x2, double y2) override;
+    void point(double x, double y, int colour) override;
+    void finish(const stereonet::Diagram& diagram) override;
+
+  private:
+    Console& console_;
+    GraphicsScreen* screen_;
+};

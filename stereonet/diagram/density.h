@@ -1,0 +1,23 @@
+#pragma once
+
+#include "stereonet/core/density_matrix.h"
+#include "stereonet/diagram/diagram.h"
+#include "stereonet/diagram/record_source.h"
+
+namespace stereonet {
+
+// The raw counts of a contoured diagram, as the matrix file records them:
+// at every node of the grid, the number of ordinary data within the
+// counting cone (the cone holding 1/N of the hemisphere), each datum near
+// the primitive circle counted a second time through its antipode. Throws
+// GridSpacingTooLarge when the grid's cells would reach beyond the
+// projection of the sphere.
+void countDensity(const Diagram& diagram, RecordSource& records, DensityMatrix& matrix);
+
+// What contouring draws from the counts: smoothed over the 8 neighbours
+// and divided by the mean inside the circle when the diagram averages
+// (diagram.statistics.matrixNotNormalised set when there was nothing to
+// divide by), the counts as they are otherwise.
+void prepareDensityForContouring(Diagram& diagram, DensityMatrix& matrix);
+
+} // namespace stereonet

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/files.h"
+#include "stereonet/diagram/diagram.h"
+#include "stereonet/diagram/record_source.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace stereonet {
+
+// Receives the rotated-data file's text as it is made, a line at a time.
+using TextWriter = std::function<void(std::string_view)>;
+
+// Reads the whole data file once: the header line (a first word other than
+// "Upper", "Lower" or "Both " throws InconsistentDataFile), then every
+// datum, turned into a lower-hemisphere direction, rotated when the diagram
+// asks for it, turned to the plot's hemisphere; ordinary data go to the
+// sink, special data (up to maxSpecialData, the rest counted) to
+// diagram.data. When rotatedText is given it gets the rotated-data file's
+// lines. Bad data throw Error with the file and line.
+void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink,
+                         const TextWriter& rotatedText = {});
+
+// The closing screen's line about special data past the table's room, or
+// an empty text when none was left out.
+std::string specialDataLeftOutNotice(const LoadedData& data);
+
+// The ordinary data of a data file, read anew from the file at every pass,
+// so that memory stays flat however large the file: for callers that need
+// no scratch file and no copy in memory.
+class DataFileRecords : public RecordSource {
+  public:
+    DataFileRecords(std::string path, const Diagram& diagram)
+        : path_(std::move(path)), diagram_(diagram) {}
+    void forEachRecord(const std::function<void(const OrientationRecord&)>& visit) override;
+
+  private:
+    std::string path_;
+    const Diagram& diagram_;
+};
+
+} // namespace stereonet

@@ -1,0 +1,79 @@
+// The layers of the code, from the ground up, and what each folder may
+// include of the project: no include runs upward. Library headers and
+// sources may not reach the console, the window or the program ends.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Layer {
+    std::string folder;
+    std::vector<std::string> mayInclude;
+};
+
+// Prefixes of the project's include paths each folder may use.
+const std::vector<Layer> layers = {
+    {"platform/", {"platform/"}},
+    {"stereonet/core/", {"stereonet/core/"}},
+    {"stereonet/formats/", {"stereonet/core/", "stereonet/formats/", "platform/files.h"}},
+    {"stereonet/diagram/",
+     {"stereonet/core/", "stereonet/formats/", "stereonet/diagram/", "platform/files.h"}},
+    {"stereonet/render/", {"stereonet/core/", "stereonet/diagram/", "stereonet/render/"}},
+    {"devices/", {"platform/", "stereonet/", "devices/"}},
+    {"ui/", {"platform/", "stereonet/core/", "ui/"}},
+    {"apps/oriprep/", {"platform/", "stereonet/", "ui/", "apps/oriprep/", "apps/version.h"}},
+    {"apps/oriconv/", {"platform/", "stereonet/", "ui/", "apps/oriconv/", "apps/version.h"}},
+    {"apps/orivex/",
+     {"platform/", "stereonet/", "devices/", "ui/", "apps/orivex/", "apps/version.h"}},
+};
+
+struct Violation {
+    std::string file;
+    std::string include;
+    bool operator<(const Violation& other) const {
+        return file + include < other.file + other.include;
+    }
+};
+
+std::vector<Violation> upwardIncludes() {
+    const fs::path root = SOURCE_DIR;
+    const std::regex includeLine(R"(^\s*#\s*include\s*"([^"]+)\")");
+    std::vector<Violation> found;
+    for (const Layer& layer : layers) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / layer.folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".h" && extension != ".cpp")
+                continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            std::smatch match;
+            while (std::getline(in, line)) {
+                if (!std::regex_search(line, match, includeLine))
+                    continue;
+                const std::string included = match[1];
+                bool allowed = false;
+                for (const std::string& prefix : layer.mayInclude)
+                    allowed = allowed || included.rfind(prefix, 0) == 0;
+                if (!allowed)
+                    found.push_back({fs::relative(entry.path(), root).string(), included});
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(IncludeLayers, NoIncludeRunsUpward) {
+    for (const Violation& violation : upwardIncludes())
+        ADD_FAILURE() << violation.file << " includes " << violation.include;
+}
