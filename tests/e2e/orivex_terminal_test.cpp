@@ -75,11 +75,11 @@ TEST(OrivexTerminal, AWindowMadeTooSmallWaitsAndIsRepaintedWhole) {
     EXPECT_EQ(orivex.waitForExit(), 0);
 }
 
-// Ctrl-C, SIGTERM and SIGHUP end the program with 130 and the terminal
-// restored, both while it waits for a key and while it does not (the 1000 ms
-// of the banner).
+// Ctrl-C, Ctrl-backslash, SIGTERM and SIGHUP end the program with 130 and
+// the terminal restored, both while it waits for a key and while it does not
+// (the 1000 ms of the banner).
 TEST(OrivexTerminal, InterruptionsEndWith130AndTheTerminalRestored) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         for (bool inKeyWait : {true, false}) {
             TemporaryFolder folder(false);
             TerminalSession orivex("orivex", folder.path());
@@ -89,6 +89,8 @@ TEST(OrivexTerminal, InterruptionsEndWith130AndTheTerminalRestored) {
                 ASSERT_TRUE(orivex.waitForTextAt(22, 12, "ORIVEX")) << orivex.screen();
             if (signal == SIGINT)
                 orivex.type("\x03");
+            else if (signal == SIGQUIT)
+                orivex.type("\x1c");
             else
                 orivex.sendSignal(signal);
             EXPECT_EQ(orivex.waitForExit(), 130) << signal << " " << inKeyWait;

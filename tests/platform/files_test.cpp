@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -74,4 +75,26 @@ TEST(ReplacementFile, AReadOnlyFileIsNotReplaced) {
     }
     EXPECT_EQ(readWholeFile("KEEP.ORX"), "old");
     EXPECT_EQ(filesHere(), std::set<std::string>{"KEEP.ORX"});
+}
+
+// Every interruption erases a replacement half written at once, wherever the
+// program is, and leaves the old file.
+TEST(ReplacementFileDeathTest, EveryInterruptionErasesTheTemporaryFile) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        TemporaryFolder folder;
+        writeWholeFile("DATA.ORX", "old");
+        EXPECT_EXIT(
+            {
+                installInterruptHandlers();
+                ReplacementFile file("DATA.ORX");
+                file.writeLine("half");
+                writeWholeFile("WRITTEN", "");
+                std::raise(signal);
+            },
+            testing::ExitedWithCode(130), "");
+        EXPECT_EQ(readWholeFile("DATA.ORX"), "old");
+        EXPECT_EQ(filesHere(), (std::set<std::string>{"DATA.ORX", "WRITTEN"}));
+    }
 }
