@@ -62,15 +62,15 @@ TEST(OrivexTerminal, AWindowMadeTooSmallWaitsAndIsRepaintedWhole) {
     ASSERT_TRUE(
         orivex.waitForTextAt(1, 1, "ORIVEX needs a terminal of 80 x 25; this one has 79 x 25."))
         << orivex.screen();
-    // Keys typed meanwhile are not taken.
+    // Keys typed meanwhile wait for the screen, then go to the field.
     orivex.type("x");
     orivex.pump(200);
     orivex.resize(80, 25);
     ASSERT_TRUE(orivex.waitForTextAt(9, 1, titleRow)) << orivex.screen();
-    EXPECT_TRUE(orivex.waitForTextAt(20, 6, "Enter the name of the data file ab______.ORX"))
+    EXPECT_TRUE(orivex.waitForTextAt(20, 6, "Enter the name of the data file abx_____.ORX"))
         << orivex.screen();
     orivex.type("c\r");
-    EXPECT_TRUE(orivex.waitForTextAt(52, 6, "ABC.ORX     ")) << orivex.screen();
+    EXPECT_TRUE(orivex.waitForTextAt(52, 6, "ABXC.ORX    ")) << orivex.screen();
     orivex.type("q");
     EXPECT_EQ(orivex.waitForExit(), 0);
 }
