@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <string>
 #include <sys/stat.h>
@@ -83,6 +84,12 @@ void OutputFile::create(const std::string& path) {
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_)
         failWithErrno("creating " + path);
+}
+
+void OutputFile::createFixedName(const std::string& path) {
+    close();
+    path_ = path;
+    file_ = createFixedNameFile(path, "wb");
 }
 
 void OutputFile::openForAppending(const std::string& path) {
@@ -174,6 +181,34 @@ void putFileInPlace(const std::string& temporaryPath, const std::string& path,
     ::chmod(temporaryPath.c_str(), mode);
     if (std::rename(temporaryPath.c_str(), path.c_str()) != 0)
         failWithErrno(what);
+}
+
+std::FILE* createFixedNameFile(const std::string& path, const char* mode) {
+    const std::string what = "creating " + path;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) {
+        if (S_ISLNK(status.st_mode))
+            failWith(what, "it is a symbolic link");
+        if (!S_ISREG(status.st_mode))
+            failWith(what, "it is not an ordinary file");
+        if (::unlink(path.c_str()) != 0)
+            failWithErrno(what);
+    }
+    int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        // Someone put something there since the look above.
+        if (errno == EEXIST && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            failWith(what, "it is a symbolic link");
+        failWithErrno(what);
+    }
+    std::FILE* file = ::fdopen(descriptor, mode);
+    if (!file) {
+        int error = errno;
+        ::close(descriptor);
+        errno = error;
+        failWithErrno(what);
+    }
+    return file;
 }
 
 InputFile::~InputFile() {

@@ -31,6 +31,12 @@ std::string createTemporaryFileBeside(const std::string& path, const std::string
 // permissions of the file it replaces (or those of a new file).
 void putFileInPlace(const std::string& temporaryPath, const std::string& path,
                     const std::string& what);
+// Creates the program's own scratch file of a fixed name, empty, and opens
+// it with fopen's mode. The name is in a folder others may write to, so the
+// file is made anew and never reached through a symbolic link: an ordinary
+// file of that name (left by a run that was killed) is removed first, and a
+// link or anything else in its place ends the program through failWith.
+std::FILE* createFixedNameFile(const std::string& path, const char* mode);
 
 // A file written from start to end. Every failure ends the program through
 // failWith, naming the file.
@@ -43,6 +49,8 @@ class OutputFile {
 
     // Creates (or empties) the file.
     void create(const std::string& path);
+    // The program's scratch file of a fixed name (see createFixedNameFile).
+    void createFixedName(const std::string& path);
     // Opens the file for adding at its end, creating it when missing.
     void openForAppending(const std::string& path);
     void write(std::string_view bytes);

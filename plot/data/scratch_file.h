@@ -41,7 +41,8 @@ class ScratchRecordFile {
     ScratchRecordFile(const ScratchRecordFile&) = delete;
     ScratchRecordFile& operator=(const ScratchRecordFile&) = delete;
 
-    // Creates the file anew, replacing one of that name.
+    // Creates the file anew (see createFixedNameFile: an ordinary file of
+    // that name is replaced, a symbolic link refused).
     void create(const std::string& path = scratchFileName);
     void append(const OrientationRecord& record);
     // Back to the first record, for reading.

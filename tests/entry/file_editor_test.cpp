@@ -171,6 +171,26 @@ TEST(EditFile, KeepsTheSeparatorOfEachLine) {
     EXPECT_EQ(file.data(), crlf("  10.0  20.0\tL\tN\n  11.0  21.0 L N\n"));
 }
 
+// The scratch file has a fixed name: a link placed there is refused before
+// anything is written, so neither its target nor the data file changes.
+TEST(EditFile, ALinkInThePlaceOfTheScratchFileIsRefused) {
+    OpenDataFile<> file("Lower", numberedLines(2));
+    std::string before = file.contents();
+    writeWholeFile(file.folder / "OTHER.ORX", "someone's file");
+    std::filesystem::create_symlink("OTHER.ORX", file.folder / "ORIPREPQ");
+    file.screen.typeKeys("0\r");
+    try {
+        editFile(file.context, file.menu);
+        FAIL() << "the link must stop the editor";
+    } catch (const ProgramExit& end) {
+        EXPECT_EQ(end.exitCode, 2);
+        EXPECT_EQ(end.message, programName() + ": creating ORIPREPQ: it is a symbolic link\n");
+    }
+    EXPECT_EQ(file.contents(), before);
+    EXPECT_EQ(readWholeFile(file.folder / "OTHER.ORX"), "someone's file");
+    EXPECT_TRUE(std::filesystem::is_symlink(file.folder / "ORIPREPQ"));
+}
+
 TEST(EditPage, WideNumbersOfALargeFile) {
     OpenDataFile<> file;
     file.context.dataCount = 12345;

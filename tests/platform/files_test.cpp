@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -96,5 +97,65 @@ TEST(ReplacementFileDeathTest, EveryInterruptionErasesTheTemporaryFile) {
             testing::ExitedWithCode(130), "");
         EXPECT_EQ(readWholeFile("DATA.ORX"), "old");
         EXPECT_EQ(filesHere(), (std::set<std::string>{"DATA.ORX", "WRITTEN"}));
+    }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ProgramExit& end) {
+        return end.message;
+    }
+    return "";
+}
+
+} // namespace
+
+// Whatever stands at a fixed scratch name, the program writes only into a
+// file it has just made: a file left by a killed run goes, a link (to a
+// file or to nowhere) or a folder is refused and left as it is.
+TEST(FixedNameFile, IsMadeAnewAndNeverThroughALink) {
+    struct Case {
+        std::string placed;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"nothing", ""},
+        {"stale file", ""},
+        {"link to a file", "ORIVEX: creating SCRATCH: it is a symbolic link\n"},
+        {"link to nowhere", "ORIVEX: creating SCRATCH: it is a symbolic link\n"},
+        {"folder", "ORIVEX: creating SCRATCH: it is not an ordinary file\n"},
+    };
+    setProgramName("ORIVEX");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placed);
+        TemporaryFolder folder;
+        writeWholeFile("USER.ORX", "the user's data");
+        if (c.placed == "stale file")
+            writeWholeFile("SCRATCH", "records of a killed run");
+        if (c.placed == "link to a file")
+            fs::create_symlink("USER.ORX", "SCRATCH");
+        if (c.placed == "link to nowhere")
+            fs::create_symlink("NEW.ORX", "SCRATCH");
+        if (c.placed == "folder")
+            fs::create_directory("SCRATCH");
+        std::string failure = failureOf([] {
+            OutputFile file;
+            file.createFixedName("SCRATCH");
+            file.write("new");
+            file.close();
+        });
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(readWholeFile("USER.ORX"), "the user's data");
+        EXPECT_FALSE(fs::exists("NEW.ORX"));
+        if (c.failure.empty()) {
+            EXPECT_EQ(readWholeFile("SCRATCH"), "new");
+        } else if (c.placed != "folder") {
+            EXPECT_TRUE(fs::is_symlink("SCRATCH"));
+        }
     }
 }
