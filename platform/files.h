@@ -25,10 +25,20 @@ std::vector<std::string> matchingFiles(const std::string& pattern);
 // Refuses a path that exists but may not be written (the user made it
 // read-only): a rename would pass over it where writing into it would not.
 void refuseReadOnlyFile(const std::string& path, const std::string& what);
-// Creates an empty temporary file beside path and returns its name.
+// The file a replacement of path goes to: path with the symbolic links of
+// its last component followed, so that a link the user made stays a link.
+std::string replacedFilePath(const std::string& path, const std::string& what);
+// Creates an empty temporary file beside the file path names (see
+// replacedFilePath) and returns its name, path + ".tmp-" and six letters or
+// digits. Temporary files of that pattern left beside it by a run that was
+// killed are removed first.
 std::string createTemporaryFileBeside(const std::string& path, const std::string& what);
-// Renames the complete temporaryPath over path in one step, giving it the
-// permissions of the file it replaces (or those of a new file).
+// Puts the complete temporaryPath in the place of the file path names (see
+// replacedFilePath) in one step, giving it the permissions of the file it
+// replaces (or those of a new file). The temporary file reaches the disk
+// before the rename and the rename after it, so that neither a kill nor a
+// power cut leaves less than the old file or the new one. A temporary file
+// of another folder is first copied beside the file it replaces.
 void putFileInPlace(const std::string& temporaryPath, const std::string& path,
                     const std::string& what);
 // Creates the program's own scratch file of a fixed name, empty, and opens

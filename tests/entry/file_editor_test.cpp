@@ -191,6 +191,28 @@ TEST(EditFile, ALinkInThePlaceOfTheScratchFileIsRefused) {
     EXPECT_TRUE(std::filesystem::is_symlink(file.folder / "ORIPREPQ"));
 }
 
+// A data file that is a link to another folder stays a link; the edited data
+// go to the file it points to.
+TEST(EditFile, ALinkedDataFileKeepsItsLinkAndItsTargetTakesTheEdit) {
+    OpenDataFile<> file("Lower", numberedLines(3));
+    file.context.dataFile.close();
+    std::filesystem::create_directory(file.folder / "sub");
+    std::filesystem::rename(file.folder / "TEST.ORX", file.folder / "sub/REAL.ORX");
+    std::filesystem::create_symlink("sub/REAL.ORX", file.folder / "TEST.ORX");
+    file.context.dataFile.openForAppending("TEST.ORX");
+    file.screen.typeKeys("2\rr0\r");
+    editFile(file.context, file.menu);
+    EXPECT_TRUE(std::filesystem::is_symlink(file.folder / "TEST.ORX"));
+    EXPECT_EQ(readWholeFile(file.folder / "sub/REAL.ORX"),
+              crlf("Lower * Test\n" + numberedLines(1) + numberedLines(1, 3)));
+    EXPECT_FALSE(scratchLeft(file.folder));
+    int besideTarget = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(file.folder / "sub"))
+        ++besideTarget;
+    EXPECT_EQ(besideTarget, 1);
+}
+
 TEST(EditPage, WideNumbersOfALargeFile) {
     OpenDataFile<> file;
     file.context.dataCount = 12345;
