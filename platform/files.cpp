@@ -239,6 +239,19 @@ void OutputFile::createFixedName(const std::string& path) {
     file_ = createFixedNameFile(path, "wb");
 }
 
+void OutputFile::createReplacing(const std::string& path) {
+    close();
+    path_ = path;
+    refuseReadOnlyFile(path, "creating " + path);
+    std::string temporary = createTemporaryFileBeside(path, "creating " + path);
+    replacement_ = std::make_unique<ScratchFileGuard>(temporary);
+    file_ = std::fopen(temporary.c_str(), "wb");
+    if (!file_) {
+        replacement_.reset();
+        failWithErrno("creating " + path);
+    }
+}
+
 void OutputFile::openForAppending(const std::string& path) {
     close();
     path_ = path;
@@ -265,12 +278,23 @@ void OutputFile::flush() {
 }
 
 void OutputFile::close() {
+    // A replacement that is not committed is given up: its guard erases it.
+    std::unique_ptr<ScratchFileGuard> abandoned = std::move(replacement_);
     if (!file_)
         return;
     std::FILE* file = file_;
     file_ = nullptr;
     if (std::fclose(file) != 0)
         failWithErrno("writing " + path_);
+}
+
+void OutputFile::commit() {
+    std::unique_ptr<ScratchFileGuard> replacement = std::move(replacement_);
+    close();
+    if (!replacement)
+        return;
+    putFileInPlace(replacement->path(), path_, "replacing " + path_);
+    replacement->release();
 }
 
 ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
@@ -381,6 +405,11 @@ std::FILE* createFixedNameFile(const std::string& path, const char* mode) {
         failWithErrno(what);
     }
     return file;
+}
+
+bool isCharacterDevice(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
 InputFile::~InputFile() {

@@ -47,6 +47,8 @@ void putFileInPlace(const std::string& temporaryPath, const std::string& path,
 // file of that name (left by a run that was killed) is removed first, and a
 // link or anything else in its place ends the program through failWith.
 std::FILE* createFixedNameFile(const std::string& path, const char* mode);
+// Whether path is a device (a real port), or a link to one.
+bool isCharacterDevice(const std::string& path);
 
 // A file written from start to end. Every failure ends the program through
 // failWith, naming the file.
@@ -61,6 +63,10 @@ class OutputFile {
     void create(const std::string& path);
     // The program's scratch file of a fixed name (see createFixedNameFile).
     void createFixedName(const std::string& path);
+    // Writes the file anew through a temporary file beside it, which commit
+    // puts in place: until then the old file stays whole, and a close
+    // without commit, a failure or an interruption erases what was written.
+    void createReplacing(const std::string& path);
     // Opens the file for adding at its end, creating it when missing.
     void openForAppending(const std::string& path);
     void write(std::string_view bytes);
@@ -68,12 +74,19 @@ class OutputFile {
     void writeLine(std::string_view text);
     void flush();
     void close();
+    // Closes the file; one made by createReplacing then takes the place of
+    // the old one.
+    void commit();
     bool isOpen() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }
+    // Where the bytes go: path, or until commit the temporary file.
+    const std::string& writtenPath() const { return replacement_ ? replacement_->path() : path_; }
 
   private:
     std::FILE* file_ = nullptr;
     std::string path_;
+    // The temporary file written in place of path_ by createReplacing.
+    std::unique_ptr<ScratchFileGuard> replacement_;
 };
 
 // A file replaced as a whole: written to a temporary file in the same folder

@@ -20,7 +20,13 @@ constexpr double plotterUnitsPerMillimetre = 40.0;
 void openChannel(OutputFile& channel, const std::string& port, OutputDevice device) {
     std::string name = portFileName(port, device);
     // Replace the file that is there, whatever the case of its name.
-    channel.create(findFileIgnoringCase(name).value_or(name));
+    std::string path = findFileIgnoringCase(name).value_or(name);
+    // A real port takes the stream as it comes; a file standing in for one
+    // keeps the last complete diagram until the next one is complete.
+    if (isCharacterDevice(path))
+        channel.create(path);
+    else
+        channel.createReplacing(path);
 }
 
 void startScreen(PlotContext& context) {
@@ -185,7 +191,7 @@ void finishDevice(PlotContext& context) {
         context.console.clearScreen();
         break;
     case OutputDevice::Printer:
-        devices.printerChannel.close();
+        devices.printerChannel.commit();
         break;
     case OutputDevice::Plotter:
         if (!devices.plotterChannel.isOpen())
@@ -196,7 +202,7 @@ void finishDevice(PlotContext& context) {
             devices.plotterChannel.writeLine(std::string{escape} + "%0A");
             devices.plotterChannel.writeLine(std::string{escape} + "E");
         }
-        devices.plotterChannel.close();
+        devices.plotterChannel.commit();
         break;
     }
 }

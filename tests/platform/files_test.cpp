@@ -263,3 +263,26 @@ TEST(ReplacementFileDeathTest, EveryInterruptionErasesTheTemporaryFile) {
         EXPECT_EQ(filesHere(), (std::set<std::string>{"DATA.ORX", "WRITTEN"}));
     }
 }
+
+// A file written through createReplacing appears whole at commit, and not
+// before: a failure midway, or a close without commit, keeps the old file.
+TEST(OutputFile, AReplacementAppearsOnlyWhenCommitted) {
+    for (bool committed : {true, false}) {
+        SCOPED_TRACE(committed);
+        TemporaryFolder folder;
+        writeWholeFile("PORT.PLT", "last plot");
+        OutputFile file;
+        file.createReplacing("PORT.PLT");
+        file.write("new ");
+        file.flush();
+        EXPECT_EQ(readWholeFile("PORT.PLT"), "last plot");
+        EXPECT_EQ(readWholeFile(file.writtenPath()), "new ");
+        file.write("plot");
+        if (committed)
+            file.commit();
+        else
+            file.close();
+        EXPECT_EQ(readWholeFile("PORT.PLT"), committed ? "new plot" : "last plot");
+        EXPECT_EQ(filesHere(), std::set<std::string>{"PORT.PLT"});
+    }
+}

@@ -18,7 +18,7 @@ std::string plotFrame(const DiagramSetting& setting) {
     startDiagram(fixture.context);
     drawPrimitiveCircle(fixture.context);
     finishDiagram(fixture.context);
-    return readWholeFile(fixture.folder / "COM2.PLT");
+    return readWholeFile(fixture.context.devices.plotterChannel.writtenPath());
 }
 
 // The x and y of every absolute label position ("PU;PA" x y ";").
@@ -113,7 +113,7 @@ TEST(PlotterLabels, SizesAndPositionsOfEveryLabel) {
         DiagramFixture fixture(setting);
         startDiagram(fixture.context);
         fixture.context.devices.plotterChannel.flush();
-        std::string stream = readWholeFile(fixture.folder / "COM2.PLT");
+        std::string stream = readWholeFile(fixture.context.devices.plotterChannel.writtenPath());
         EXPECT_EQ(lineStartingWith(stream, "SI"), c.sizes);
         std::vector<std::pair<int, int>> expected;
         for (int y : c.ys)
@@ -134,7 +134,7 @@ TEST(PlotterLabels, TitleCharactersThenTheLowerLabelsOnOneLine) {
     fixture.context.parameters.contourLevelText[1] = "12";
     startDiagram(fixture.context);
     fixture.context.devices.plotterChannel.flush();
-    std::string stream = readWholeFile(fixture.folder / "COM2.PLT");
+    std::string stream = readWholeFile(fixture.context.devices.plotterChannel.writtenPath());
     std::string expected = "IN;SP1;\r\nRO90PS4IW0,0,8120,10160\r\nSI 0.2400 0.3454;\r\n"
                            "PU;PA    400   7574;\r\nLBA\x03\r\nLBB\x03\r\n"
                            "PU;PA    400   2607;\r\n"
@@ -152,7 +152,7 @@ TEST(PlotterLabels, NoContourLevelsWithoutOrdinaryData) {
     DiagramFixture fixture(setting);
     startDiagram(fixture.context);
     fixture.context.devices.plotterChannel.flush();
-    std::string stream = readWholeFile(fixture.folder / "COM2.PLT");
+    std::string stream = readWholeFile(fixture.context.devices.plotterChannel.writtenPath());
     EXPECT_EQ(stream.find("Contours"), std::string::npos);
     EXPECT_EQ(labelPositions(stream).size(), 4u);
     EXPECT_NE(stream.find("LBSample Size = \x03LB 0\x03"), std::string::npos);
@@ -164,10 +164,11 @@ TEST(PrimitiveCircle, PlotterPolylineAndTickMarks) {
     DiagramFixture fixture(DiagramSetting{});
     startDiagram(fixture.context);
     fixture.context.devices.plotterChannel.flush();
-    std::size_t header = readWholeFile(fixture.folder / "COM2.PLT").size();
+    std::size_t header = readWholeFile(fixture.context.devices.plotterChannel.writtenPath()).size();
     drawPrimitiveCircle(fixture.context);
     fixture.context.devices.plotterChannel.flush();
-    std::string stream = readWholeFile(fixture.folder / "COM2.PLT").substr(header);
+    std::string stream =
+        readWholeFile(fixture.context.devices.plotterChannel.writtenPath()).substr(header);
     EXPECT_EQ(fixture.context.frame.radiusX, 2000);
     EXPECT_EQ(fixture.context.frame.radiusY, 2000);
     std::vector<PenMove> moves = penMoves(stream);

@@ -28,10 +28,10 @@ struct PlotterDiagram : DiagramFixture {
     // The pen moves that drawing adds to the plotter stream.
     std::vector<PenMove> movesOf(const std::function<void()>& draw) {
         context.devices.plotterChannel.flush();
-        std::size_t before = readWholeFile(folder / "COM2.PLT").size();
+        std::size_t before = readWholeFile(context.devices.plotterChannel.writtenPath()).size();
         draw();
         context.devices.plotterChannel.flush();
-        return penMoves(readWholeFile(folder / "COM2.PLT").substr(before));
+        return penMoves(readWholeFile(context.devices.plotterChannel.writtenPath()).substr(before));
     }
 };
 
@@ -234,7 +234,7 @@ TEST(PlotterDiagramGolden, BothHemispheresWithSpecialData) {
     plotScatter(context);
     plotSpecialData(context, context.data.specialCount);
     finishDiagram(context);
-    std::string plot = readWholeFile(fixture.folder / "COM2.PLT");
+    std::string plot = readWholeFile(fixture.context.devices.plotterChannel.writtenPath());
     // 369 moves of the frame, 2 x 4 for the crosses, 8 for the diamond, 2 x 91
     // for the great circles, 6 each for the triangle and the Z.
     EXPECT_EQ(penMoves(plot).size(), 369u + 8 + 8 + 182 + 6 + 6);
