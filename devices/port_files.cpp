@@ -11,5 +11,11 @@ std::string portFileName(const std::string& port, PortKind kind) {
 void PortFile::open() {
     std::string name = portFileName(port_, kind_);
     // Replace the file that is there, whatever the case of its name.
-    channel_.create(findFileIgnoringCase(name).value_or(name));
+    std::string path = findFileIgnoringCase(name).value_or(name);
+    // A real port takes the stream as it comes; a file standing in for one
+    // keeps the last complete diagram until the next one is complete.
+    if (isCharacterDevice(path))
+        channel_.create(path);
+    else
+        channel_.createReplacing(path);
 }

@@ -12,13 +12,14 @@ enum class PortKind { Plotter, Printer };
 std::string portFileName(const std::string& port, PortKind kind);
 
 // A port of the interactive program: the port's file of the current
-// folder, replaced when a diagram starts on the device (whatever the case
-// of its name on disk) and closed when the diagram is done.
+// folder (whatever the case of its name on disk), written from the start of
+// a diagram and put in place when the diagram is done; a failure midway
+// leaves the last complete one. A port that is a device is written through.
 class PortFile : public ByteSink {
   public:
     PortFile(std::string port, PortKind kind) : port_(std::move(port)), kind_(kind) {}
     void open() override;
-    void close() override { channel_.close(); }
+    void close() override { channel_.commit(); }
     void write(std::string_view bytes) override { channel_.write(bytes); }
     bool isOpen() const { return channel_.isOpen(); }
     OutputFile& channel() { return channel_; }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <string>
 #include <sys/stat.h>
@@ -39,6 +40,153 @@ std::vector<std::string> directoryNames() {
         names.emplace_back(entry->d_name);
     ::closedir(directory);
     return names;
+}
+
+// The folder of path and the name in it.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder == ".")
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+const std::string temporarySuffix = ".tmp-";
+constexpr std::size_t temporaryLetters = 6;
+
+// Exactly what createTemporaryFileBeside makes for name: mkstemp's six
+// letters and digits after the suffix.
+bool isTemporaryNameOf(const std::string& candidate, const std::string& name) {
+    const std::size_t stem = name.size() + temporarySuffix.size();
+    if (candidate.size() != stem + temporaryLetters ||
+        candidate.compare(0, name.size(), name) != 0 ||
+        candidate.compare(name.size(), temporarySuffix.size(), temporarySuffix) != 0)
+        return false;
+    return std::all_of(
+        candidate.begin() + static_cast<std::ptrdiff_t>(stem), candidate.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
+}
+
+// A run killed while it wrote leaves its temporary file; nothing else would
+// ever remove it.
+void removeStaleTemporaries(const std::string& path) {
+    auto [folder, name] = splitPath(path);
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory)
+        return;
+    std::vector<std::string> stale;
+    while (dirent* entry = ::readdir(directory)) {
+        std::string candidate = joinPath(folder, entry->d_name);
+        struct stat status {};
+        if (isTemporaryNameOf(entry->d_name, name) && ::lstat(candidate.c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode))
+            stale.push_back(candidate);
+    }
+    ::closedir(directory);
+    for (const auto& candidate : stale)
+        ::unlink(candidate.c_str());
+}
+
+bool inSameFolder(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(splitPath(a).first.c_str(), &first) == 0 &&
+           ::stat(splitPath(b).first.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+void syncFileToDisk(const std::string& path, const std::string& what) {
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        failWithErrno(what);
+    if (::fsync(descriptor) != 0) {
+        int error = errno;
+        ::close(descriptor);
+        errno = error;
+        failWithErrno(what);
+    }
+    ::close(descriptor);
+}
+
+// The rename is on disk only once the folder holding it is. A folder that
+// cannot be opened for reading, or a file system that cannot sync folders,
+// is left to the system.
+void syncFolderToDisk(const std::string& folder, const std::string& what) {
+    int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    if (::fsync(descriptor) != 0 && errno != EINVAL) {
+        int error = errno;
+        ::close(descriptor);
+        errno = error;
+        failWithErrno(what);
+    }
+    ::close(descriptor);
+}
+
+void copyFile(const std::string& from, const std::string& to, const std::string& what) {
+    int input = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0)
+        failWithErrno(what);
+    int output = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (output < 0) {
+        int error = errno;
+        ::close(input);
+        errno = error;
+        failWithErrno(what);
+    }
+    std::vector<char> block(65536);
+    for (;;) {
+        ssize_t got = ::read(input, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        bool failed = got < 0;
+        for (ssize_t done = 0; !failed && done < got;) {
+            ssize_t put =
+                ::write(output, block.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            failed = put < 0;
+            done += failed ? 0 : put;
+        }
+        if (failed) {
+            int error = errno;
+            ::close(input);
+            ::close(output);
+            errno = error;
+            failWithErrno(what);
+        }
+        if (got == 0)
+            break;
+    }
+    ::close(input);
+    if (::close(output) != 0)
+        failWithErrno(what);
+}
+
+// Renames temporaryPath, a file of target's folder, over target.
+void renameIntoPlace(const std::string& temporaryPath, const std::string& target,
+                     const std::string& what) {
+    struct stat status {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &status) == 0) {
+        mode = status.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::chmod(temporaryPath.c_str(), mode);
+    syncFileToDisk(temporaryPath, what);
+    if (std::rename(temporaryPath.c_str(), target.c_str()) != 0)
+        failWithErrno(what);
+    syncFolderToDisk(splitPath(target).first, what);
 }
 
 } // namespace
@@ -85,6 +233,25 @@ void OutputFile::create(const std::string& path) {
         failWithErrno("creating " + path);
 }
 
+void OutputFile::createFixedName(const std::string& path) {
+    close();
+    path_ = path;
+    file_ = createFixedNameFile(path, "wb");
+}
+
+void OutputFile::createReplacing(const std::string& path) {
+    close();
+    path_ = path;
+    refuseReadOnlyFile(path, "creating " + path);
+    std::string temporary = createTemporaryFileBeside(path, "creating " + path);
+    replacement_ = std::make_unique<ScratchFileGuard>(temporary);
+    file_ = std::fopen(temporary.c_str(), "wb");
+    if (!file_) {
+        replacement_.reset();
+        failWithErrno("creating " + path);
+    }
+}
+
 void OutputFile::openForAppending(const std::string& path) {
     close();
     path_ = path;
@@ -111,12 +278,23 @@ void OutputFile::flush() {
 }
 
 void OutputFile::close() {
+    // A replacement that is not committed is given up: its guard erases it.
+    std::unique_ptr<ScratchFileGuard> abandoned = std::move(replacement_);
     if (!file_)
         return;
     std::FILE* file = file_;
     file_ = nullptr;
     if (std::fclose(file) != 0)
         failWithErrno("writing " + path_);
+}
+
+void OutputFile::commit() {
+    std::unique_ptr<ScratchFileGuard> replacement = std::move(replacement_);
+    close();
+    if (!replacement)
+        return;
+    putFileInPlace(replacement->path(), path_, "replacing " + path_);
+    replacement->release();
 }
 
 ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
@@ -151,8 +329,31 @@ void refuseReadOnlyFile(const std::string& path, const std::string& what) {
         failWithErrno(what);
 }
 
+std::string replacedFilePath(const std::string& path, const std::string& what) {
+    // As many links as the system itself follows before it gives up.
+    constexpr int mostLinks = 40;
+    std::string current = path;
+    for (int followed = 0; followed <= mostLinks; ++followed) {
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0)
+            failWithErrno(what);
+        if (static_cast<std::size_t>(length) >= target.size())
+            continue; // changed meanwhile: read it again
+        target.resize(static_cast<std::size_t>(length));
+        current = target.front() == '/' ? target : joinPath(splitPath(current).first, target);
+    }
+    errno = ELOOP;
+    failWithErrno(what);
+}
+
 std::string createTemporaryFileBeside(const std::string& path, const std::string& what) {
-    std::string pattern = path + ".tmp-XXXXXX";
+    std::string target = replacedFilePath(path, what);
+    removeStaleTemporaries(target);
+    std::string pattern = target + temporarySuffix + std::string(temporaryLetters, 'X');
     int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0)
         failWithErrno(what);
@@ -162,18 +363,53 @@ std::string createTemporaryFileBeside(const std::string& path, const std::string
 
 void putFileInPlace(const std::string& temporaryPath, const std::string& path,
                     const std::string& what) {
-    struct stat status {};
-    mode_t mode = 0;
-    if (::stat(path.c_str(), &status) == 0) {
-        mode = status.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    std::string target = replacedFilePath(path, what);
+    if (inSameFolder(temporaryPath, target)) {
+        renameIntoPlace(temporaryPath, target, what);
+        return;
     }
-    ::chmod(temporaryPath.c_str(), mode);
-    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0)
+    // A rename between folders fails across file systems: the bytes go
+    // beside the target first, so the last step is a rename within its
+    // folder there too.
+    std::string beside = createTemporaryFileBeside(target, what);
+    ScratchFileGuard guard(beside);
+    copyFile(temporaryPath, beside, what);
+    renameIntoPlace(beside, target, what);
+    guard.release();
+    ::unlink(temporaryPath.c_str());
+}
+
+std::FILE* createFixedNameFile(const std::string& path, const char* mode) {
+    const std::string what = "creating " + path;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) {
+        if (S_ISLNK(status.st_mode))
+            failWith(what, "it is a symbolic link");
+        if (!S_ISREG(status.st_mode))
+            failWith(what, "it is not an ordinary file");
+        if (::unlink(path.c_str()) != 0)
+            failWithErrno(what);
+    }
+    int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        // Someone put something there since the look above.
+        if (errno == EEXIST && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            failWith(what, "it is a symbolic link");
         failWithErrno(what);
+    }
+    std::FILE* file = ::fdopen(descriptor, mode);
+    if (!file) {
+        int error = errno;
+        ::close(descriptor);
+        errno = error;
+        failWithErrno(what);
+    }
+    return file;
+}
+
+bool isCharacterDevice(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
 InputFile::~InputFile() {

@@ -25,12 +25,30 @@ std::vector<std::string> matchingFiles(const std::string& pattern);
 // Refuses a path that exists but may not be written (the user made it
 // read-only): a rename would pass over it where writing into it would not.
 void refuseReadOnlyFile(const std::string& path, const std::string& what);
-// Creates an empty temporary file beside path and returns its name.
+// The file a replacement of path goes to: path with the symbolic links of
+// its last component followed, so that a link the user made stays a link.
+std::string replacedFilePath(const std::string& path, const std::string& what);
+// Creates an empty temporary file beside the file path names (see
+// replacedFilePath) and returns its name, path + ".tmp-" and six letters or
+// digits. Temporary files of that pattern left beside it by a run that was
+// killed are removed first.
 std::string createTemporaryFileBeside(const std::string& path, const std::string& what);
-// Renames the complete temporaryPath over path in one step, giving it the
-// permissions of the file it replaces (or those of a new file).
+// Puts the complete temporaryPath in the place of the file path names (see
+// replacedFilePath) in one step, giving it the permissions of the file it
+// replaces (or those of a new file). The temporary file reaches the disk
+// before the rename and the rename after it, so that neither a kill nor a
+// power cut leaves less than the old file or the new one. A temporary file
+// of another folder is first copied beside the file it replaces.
 void putFileInPlace(const std::string& temporaryPath, const std::string& path,
                     const std::string& what);
+// Creates the program's own scratch file of a fixed name, empty, and opens
+// it with fopen's mode. The name is in a folder others may write to, so the
+// file is made anew and never reached through a symbolic link: an ordinary
+// file of that name (left by a run that was killed) is removed first, and a
+// link or anything else in its place ends the program through failWith.
+std::FILE* createFixedNameFile(const std::string& path, const char* mode);
+// Whether path is a device (a real port), or a link to one.
+bool isCharacterDevice(const std::string& path);
 
 // A file written from start to end. Every failure ends the program through
 // failWith, naming the file.
@@ -43,6 +61,12 @@ class OutputFile {
 
     // Creates (or empties) the file.
     void create(const std::string& path);
+    // The program's scratch file of a fixed name (see createFixedNameFile).
+    void createFixedName(const std::string& path);
+    // Writes the file anew through a temporary file beside it, which commit
+    // puts in place: until then the old file stays whole, and a close
+    // without commit, a failure or an interruption erases what was written.
+    void createReplacing(const std::string& path);
     // Opens the file for adding at its end, creating it when missing.
     void openForAppending(const std::string& path);
     void write(std::string_view bytes);
@@ -50,12 +74,19 @@ class OutputFile {
     void writeLine(std::string_view text);
     void flush();
     void close();
+    // Closes the file; one made by createReplacing then takes the place of
+    // the old one.
+    void commit();
     bool isOpen() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }
+    // Where the bytes go: path, or until commit the temporary file.
+    const std::string& writtenPath() const { return replacement_ ? replacement_->path() : path_; }
 
   private:
     std::FILE* file_ = nullptr;
     std::string path_;
+    // The temporary file written in place of path_ by createReplacing.
+    std::unique_ptr<ScratchFileGuard> replacement_;
 };
 
 // A file replaced as a whole: written to a temporary file in the same folder

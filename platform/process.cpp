@@ -106,13 +106,18 @@ void ScratchFileGuard::release() {
 }
 
 void installInterruptHandlers() {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
+    // A second interruption waits for the first to finish ending the program.
+    for (int signal : signals)
+        sigaddset(&action.sa_mask, signal);
     action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    // SIGQUIT (Ctrl-backslash) too: left to its default, it would dump the
+    // program and leave the terminal unusable and the scratch files behind.
+    for (int signal : signals)
+        sigaction(signal, &action, nullptr);
 }
 
 bool interruptRequested() {

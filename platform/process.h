@@ -29,7 +29,7 @@ const std::string& programName();
 [[noreturn]] void failWith(const std::string& what, const std::string& why);
 // failWith with the text of errno.
 [[noreturn]] void failWithErrno(const std::string& what);
-// Ctrl-C, SIGTERM or SIGHUP noticed while waiting for a key.
+// Ctrl-C, Ctrl-backslash, SIGTERM or SIGHUP noticed while waiting for a key.
 [[noreturn]] void endInterrupted();
 
 // Files erased when the program ends in any way but an orderly one, and by
@@ -52,11 +52,11 @@ class ScratchFileGuard {
     int slot_ = -1;
 };
 
-// Signals. installInterruptHandlers makes Ctrl-C, SIGTERM and SIGHUP end the
-// program: while it waits for a key (inKeyWait), the console notices the
-// request and calls endInterrupted, so the program unwinds as usual; at any
-// other moment the handler restores the terminal, erases the guarded files
-// and exits with 130 at once.
+// Signals. installInterruptHandlers makes Ctrl-C, Ctrl-backslash (SIGQUIT),
+// SIGTERM and SIGHUP end the program alike: while it waits for a key
+// (inKeyWait), the console notices the request and calls endInterrupted, so
+// the program unwinds as usual; at any other moment the handler restores the terminal, erases the
+// guarded files and exits with 130 at once.
 void installInterruptHandlers();
 bool interruptRequested();
 void setWaitingForKey(bool waiting);

@@ -123,49 +123,52 @@ void TerminalConsole::waitForSize() {
         setWaitingForKey(true);
         timeout(100);
         wint_t character = 0;
-        get_wch(&character);
+        int result = get_wch(&character);
         setWaitingForKey(false);
         if (interruptRequested())
             endInterrupted();
+        // Typed ahead to a prompt the user saw before the window shrank:
+        // taken once the screen is back.
+        if (result != ERR && !(result == KEY_CODE_YES && character == KEY_RESIZE))
+            queueKey(result, character);
     }
 }
 
-int TerminalConsole::translateKey(int result, unsigned int character) {
+void TerminalConsole::queueKey(int result, unsigned int character) {
     if (result == KEY_CODE_YES) {
         int key = static_cast<int>(character);
-        if (key == KEY_ENTER)
-            return keyEnter;
-        if (key == KEY_BACKSPACE)
-            return keyBackspace;
-        int scan = scanCodeOf(key);
-        if (scan < 0)
-            return -1;
-        pending_.push_back(scan);
-        return 0;
+        if (key == KEY_ENTER) {
+            pending_.push_back(keyEnter);
+        } else if (key == KEY_BACKSPACE) {
+            pending_.push_back(keyBackspace);
+        } else if (int scan = scanCodeOf(key); scan >= 0) {
+            pending_.push_back(0);
+            pending_.push_back(scan);
+        }
+        return;
     }
     // A NUL (Ctrl-Space) is no key: as a 0 it would start an extended key
     // and swallow the key after it.
     if (character == 0)
-        return -1;
-    if (character == '\n' || character == '\r')
-        return keyEnter;
-    if (character == 127)
-        return keyBackspace;
-    unsigned char byte = cp437FromUnicode(character);
-    if (byte == 0)
-        return -1;
-    return byte;
+        return;
+    if (character == '\n' || character == '\r') {
+        pending_.push_back(keyEnter);
+        return;
+    }
+    if (character == 127) {
+        pending_.push_back(keyBackspace);
+        return;
+    }
+    if (unsigned char byte = cp437FromUnicode(character); byte != 0)
+        pending_.push_back(byte);
 }
 
 int TerminalConsole::readKey() {
-    if (!pending_.empty()) {
-        int key = pending_.front();
-        pending_.pop_front();
-        return key;
+    if (pending_.empty()) {
+        paint();
+        timeout(100);
     }
-    paint();
-    timeout(100);
-    for (;;) {
+    while (pending_.empty()) {
         setWaitingForKey(true);
         if (interruptRequested()) {
             setWaitingForKey(false);
@@ -183,10 +186,11 @@ int TerminalConsole::readKey() {
             paint();
             continue;
         }
-        int key = translateKey(result, character);
-        if (key >= 0)
-            return key;
+        queueKey(result, character);
     }
+    int key = pending_.front();
+    pending_.pop_front();
+    return key;
 }
 
 std::string TerminalConsole::readLine(int maxLength) {

@@ -29,10 +29,13 @@ class TerminalConsole : public Console {
 
   private:
     void paint();
-    // Waits, showing one line, until the terminal has 80 x 25.
+    // Waits, showing one line, until the terminal has 80 x 25; keys typed
+    // meanwhile are queued.
     void waitForSize();
-    int translateKey(int result, unsigned int character);
+    // Adds the codes of one key read by get_wch to the keys not yet taken.
+    void queueKey(int result, unsigned int character);
 
     ScreenBuffer model_;
+    // Keys read but not yet taken by the program, in the order typed.
     std::deque<int> pending_;
 };

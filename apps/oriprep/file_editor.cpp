@@ -145,9 +145,9 @@ void editPage(EntryContext& context, MenuState& menu, EntryPage& page) {
 void editFile(EntryContext& context, MenuState& menu) {
     Console& console = context.console;
     context.dataFile.close();
-    ScratchFileGuard guard(editScratchFileName);
     OutputFile scratch;
-    scratch.create(editScratchFileName);
+    scratch.createFixedName(editScratchFileName);
+    ScratchFileGuard guard(editScratchFileName);
     InputFile data(context.dataFilePath);
     drawEditHeading(console);
     writeHeaderLine(scratch, readHeaderLine(data, 72));

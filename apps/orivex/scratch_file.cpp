@@ -1,5 +1,7 @@
 #include "apps/orivex/scratch_file.h"
 
+#include "platform/files.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -89,11 +91,10 @@ ScratchRecordFile::~ScratchRecordFile() {
 void ScratchRecordFile::create(const std::string& path) {
     closeAndErase();
     path_ = path;
-    // Guarded before it exists, so an interruption between the two leaves nothing.
+    file_ = createFixedNameFile(path, "w+b");
+    // Guarded once it is made, so that a link refused in its place stays; a
+    // file left by an interruption between the two goes with the next run.
     guard_.emplace(path);
-    file_ = std::fopen(path.c_str(), "w+b");
-    if (!file_)
-        failWithErrno("creating " + path);
     recordCount_ = 0;
     reading_ = false;
 }

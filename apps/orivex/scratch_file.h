@@ -42,7 +42,8 @@ class ScratchRecordFile : public stereonet::RecordSink, public stereonet::Record
     ScratchRecordFile(const ScratchRecordFile&) = delete;
     ScratchRecordFile& operator=(const ScratchRecordFile&) = delete;
 
-    // Creates the file anew, replacing one of that name.
+    // Creates the file anew (see createFixedNameFile: an ordinary file of
+    // that name is replaced, a symbolic link refused).
     void create(const std::string& path = scratchFileName);
     void append(const stereonet::OrientationRecord& record);
     void add(const stereonet::OrientationRecord& record) override { append(record); }

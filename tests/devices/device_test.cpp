@@ -15,8 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <poll.h>
+#include <pty.h>
 #include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace stereonet;
@@ -252,6 +257,80 @@ TEST_F(DeviceTest, APortThatIsNoneOfTheFourIsRefusedWithoutCreatingAFile) {
         }
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// The port file holds the last complete diagram until the next one is
+// complete: a diagram that fails midway leaves it, and nothing beside it.
+TEST_F(DeviceTest, APortFileKeepsTheLastCompleteDiagramUntilTheNextOne) {
+    for (OutputDevice device : {OutputDevice::Plotter, OutputDevice::Printer}) {
+        const std::string name = portFileName(
+            "COM2", device == OutputDevice::Plotter ? PortKind::Plotter : PortKind::Printer);
+        SCOPED_TRACE(name);
+        context.parameters.printerPort = "COM2";
+        writeWholeFile(folder / name, "last complete diagram");
+        useDevice(device, 100.0);
+        int exitCode = runProgram("ORIVEX", [&] {
+            startDevice();
+            canvas().line(1, 2, 30, 40);
+            failWith("writing " + name, "No space left on device");
+        });
+        EXPECT_EQ(exitCode, 2);
+        EXPECT_EQ(readWholeFile(folder / name), "last complete diagram");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+
+        startDevice();
+        canvas().line(1, 2, 30, 40);
+        EXPECT_EQ(readWholeFile(folder / name), "last complete diagram");
+        finishDevice();
+        EXPECT_NE(readWholeFile(folder / name), "last complete diagram");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+        std::filesystem::remove(folder / name);
+    }
+}
+
+// A port name that leads to a device (here a pseudo-terminal standing in for
+// a serial line) takes the stream as it is written; the link stays.
+TEST_F(DeviceTest, APortThatIsADeviceIsWrittenThroughAsTheStreamGoes) {
+    int master = -1, slave = -1;
+    char device[256] = {};
+    if (::openpty(&master, &slave, device, nullptr, nullptr) != 0)
+        GTEST_SKIP() << "no pseudo-terminal to stand in for a port";
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    auto arrived = [&](std::size_t wanted) {
+        std::string bytes;
+        char block[4096];
+        pollfd ready{master, POLLIN, 0};
+        while (bytes.size() < wanted && ::poll(&ready, 1, 2000) > 0) {
+            ssize_t got = ::read(master, block, sizeof block);
+            if (got <= 0)
+                break;
+            bytes.append(block, static_cast<std::size_t>(got));
+        }
+        return bytes;
+    };
+    std::filesystem::create_symlink(device, folder / "COM2.PLT");
+    useDevice(OutputDevice::Plotter, 100.0);
+    startDevice();
+    canvas().polyline({{1, 2}});
+    port().channel().flush();
+    const std::string start = crlf("IN;SP1;\nRO90PS4IW0,0,8120,10160\nPU     1     2;\n");
+    EXPECT_EQ(arrived(start.size()), start);
+    finishDevice();
+    const std::string end = crlf("SP0;PU0,0;IN;\n");
+    EXPECT_EQ(arrived(end.size()), end);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "COM2.PLT"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    ::close(slave);
+    ::close(master);
 }
 
 TEST_F(DeviceTest, ToDevicePointRoundsEachCoordinateOnItsOwn) {

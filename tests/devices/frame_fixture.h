@@ -94,7 +94,7 @@ struct DiagramFixture {
         if (!port)
             throw std::logic_error("the diagram's device has no port file");
         port->channel().flush();
-        return readWholeFile(port->channel().path());
+        return readWholeFile(port->channel().writtenPath());
     }
 
     TemporaryFolder folder;

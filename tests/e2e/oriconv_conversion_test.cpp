@@ -51,10 +51,11 @@ TEST(OriconvEndToEnd, ABadDatumIsReportedAndTheOldFileKept) {
     EXPECT_EQ(files, 2);
 }
 
-// Ctrl-C, SIGTERM and SIGHUP while the name or the hemisphere is asked end
-// ORICONV with 130 and the terminal handed back; nothing is written.
+// Ctrl-C, Ctrl-backslash, SIGTERM and SIGHUP while the name or the
+// hemisphere is asked end ORICONV with 130 and the terminal handed back;
+// nothing is written.
 TEST(OriconvEndToEnd, AnInterruptionEndsWith130AndWritesNothing) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         for (bool atHemisphere : {false, true}) {
             TemporaryFolder folder(false);
             writeWholeFile(folder / "GLEN.DTA", crlf("Title\n1 2 L N\n"));
@@ -69,6 +70,8 @@ TEST(OriconvEndToEnd, AnInterruptionEndsWith130AndWritesNothing) {
             }
             if (signal == SIGINT)
                 oriconv.type("\x03");
+            else if (signal == SIGQUIT)
+                oriconv.type("\x1c");
             else
                 oriconv.sendSignal(signal);
             EXPECT_EQ(oriconv.waitForExit(), 130) << signal;

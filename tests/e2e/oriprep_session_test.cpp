@@ -91,7 +91,7 @@ TEST(OriprepEndToEnd, CreateQuitContinueAndEditAFile) {
 }
 
 TEST(OriprepEndToEnd, AnInterruptOnAnEntryScreenKeepsTheFinishedRows) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         TemporaryFolder folder(false);
         TerminalSession oriprep("oriprep", folder.path());
         createFile(oriprep, "cut");
@@ -103,6 +103,8 @@ TEST(OriprepEndToEnd, AnInterruptOnAnEntryScreenKeepsTheFinishedRows) {
         ASSERT_TRUE(oriprep.waitForTextAt(42, 7, "_____")) << oriprep.screen();
         if (signal == SIGINT)
             oriprep.type("\x03");
+        else if (signal == SIGQUIT)
+            oriprep.type("\x1c");
         else
             oriprep.sendSignal(signal);
         EXPECT_EQ(oriprep.waitForExit(), 130) << signal;
@@ -112,22 +114,31 @@ TEST(OriprepEndToEnd, AnInterruptOnAnEntryScreenKeepsTheFinishedRows) {
     }
 }
 
+// Every interruption in the editor leaves the data file as it was and
+// erases the scratch file.
 TEST(OriprepEndToEnd, AnInterruptInTheEditorLeavesTheFileAsItWas) {
-    TemporaryFolder folder(false);
-    std::string before = crlf("Lower * x\n  10.0  20.0 L N\n  11.0  21.0 L N\n");
-    writeWholeFile(folder / "KEEP.ORX", before);
-    TerminalSession oriprep("oriprep", folder.path());
-    typeAt(oriprep, 20, 6, " Enter a name for the data file", "keep\r");
-    typeAt(oriprep, 21, 9, "to Continue", "c");
-    waitForMenu(oriprep);
-    oriprep.type("e");
-    typeAt(oriprep, 14, 25, "Indicate the NUMBER to be edited", "1\rr");
-    ASSERT_TRUE(oriprep.waitForTextAt(15, 4, "   1         11.0")) << oriprep.screen();
-    EXPECT_TRUE(std::filesystem::exists(folder / "ORIPREPQ"));
-    oriprep.type("\x03");
-    EXPECT_EQ(oriprep.waitForExit(), 130);
-    EXPECT_EQ(readWholeFile(folder / "KEEP.ORX"), before);
-    EXPECT_FALSE(std::filesystem::exists(folder / "ORIPREPQ"));
+    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+        TemporaryFolder folder(false);
+        std::string before = crlf("Lower * x\n  10.0  20.0 L N\n  11.0  21.0 L N\n");
+        writeWholeFile(folder / "KEEP.ORX", before);
+        TerminalSession oriprep("oriprep", folder.path());
+        typeAt(oriprep, 20, 6, " Enter a name for the data file", "keep\r");
+        typeAt(oriprep, 21, 9, "to Continue", "c");
+        waitForMenu(oriprep);
+        oriprep.type("e");
+        typeAt(oriprep, 14, 25, "Indicate the NUMBER to be edited", "1\rr");
+        ASSERT_TRUE(oriprep.waitForTextAt(15, 4, "   1         11.0")) << oriprep.screen();
+        EXPECT_TRUE(std::filesystem::exists(folder / "ORIPREPQ"));
+        if (signal == SIGINT)
+            oriprep.type("\x03");
+        else if (signal == SIGQUIT)
+            oriprep.type("\x1c");
+        else
+            oriprep.sendSignal(signal);
+        EXPECT_EQ(oriprep.waitForExit(), 130) << signal;
+        EXPECT_EQ(readWholeFile(folder / "KEEP.ORX"), before) << signal;
+        EXPECT_FALSE(std::filesystem::exists(folder / "ORIPREPQ")) << signal;
+    }
 }
 
 TEST(OriprepEndToEnd, QuitAtTheExistingFileQuestionLeavesTheFile) {

@@ -62,24 +62,24 @@ TEST(OrivexTerminal, AWindowMadeTooSmallWaitsAndIsRepaintedWhole) {
     ASSERT_TRUE(
         orivex.waitForTextAt(1, 1, "ORIVEX needs a terminal of 80 x 25; this one has 79 x 25."))
         << orivex.screen();
-    // Keys typed meanwhile are not taken.
+    // Keys typed meanwhile wait for the screen, then go to the field.
     orivex.type("x");
     orivex.pump(200);
     orivex.resize(80, 25);
     ASSERT_TRUE(orivex.waitForTextAt(9, 1, titleRow)) << orivex.screen();
-    EXPECT_TRUE(orivex.waitForTextAt(20, 6, "Enter the name of the data file ab______.ORX"))
+    EXPECT_TRUE(orivex.waitForTextAt(20, 6, "Enter the name of the data file abx_____.ORX"))
         << orivex.screen();
     orivex.type("c\r");
-    EXPECT_TRUE(orivex.waitForTextAt(52, 6, "ABC.ORX     ")) << orivex.screen();
+    EXPECT_TRUE(orivex.waitForTextAt(52, 6, "ABXC.ORX    ")) << orivex.screen();
     orivex.type("q");
     EXPECT_EQ(orivex.waitForExit(), 0);
 }
 
-// Ctrl-C, SIGTERM and SIGHUP end the program with 130 and the terminal
-// restored, both while it waits for a key and while it does not (the 1000 ms
-// of the banner).
+// Ctrl-C, Ctrl-backslash, SIGTERM and SIGHUP end the program with 130 and
+// the terminal restored, both while it waits for a key and while it does not
+// (the 1000 ms of the banner).
 TEST(OrivexTerminal, InterruptionsEndWith130AndTheTerminalRestored) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         for (bool inKeyWait : {true, false}) {
             TemporaryFolder folder(false);
             TerminalSession orivex("orivex", folder.path());
@@ -89,6 +89,8 @@ TEST(OrivexTerminal, InterruptionsEndWith130AndTheTerminalRestored) {
                 ASSERT_TRUE(orivex.waitForTextAt(22, 12, "ORIVEX")) << orivex.screen();
             if (signal == SIGINT)
                 orivex.type("\x03");
+            else if (signal == SIGQUIT)
+                orivex.type("\x1c");
             else
                 orivex.sendSignal(signal);
             EXPECT_EQ(orivex.waitForExit(), 130) << signal << " " << inKeyWait;

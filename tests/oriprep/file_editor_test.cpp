@@ -174,6 +174,48 @@ TEST(EditFile, KeepsTheSeparatorOfEachLine) {
     EXPECT_EQ(file.data(), crlf("  10.0  20.0\tL\tN\n  11.0  21.0 L N\n"));
 }
 
+// The scratch file has a fixed name: a link placed there is refused before
+// anything is written, so neither its target nor the data file changes.
+TEST(EditFile, ALinkInThePlaceOfTheScratchFileIsRefused) {
+    OpenDataFile<> file("Lower", numberedLines(2));
+    std::string before = file.contents();
+    writeWholeFile(file.folder / "OTHER.ORX", "someone's file");
+    std::filesystem::create_symlink("OTHER.ORX", file.folder / "ORIPREPQ");
+    file.screen.typeKeys("0\r");
+    try {
+        editFile(file.context, file.menu);
+        FAIL() << "the link must stop the editor";
+    } catch (const ProgramExit& end) {
+        EXPECT_EQ(end.exitCode, 2);
+        EXPECT_EQ(end.message, programName() + ": creating ORIPREPQ: it is a symbolic link\n");
+    }
+    EXPECT_EQ(file.contents(), before);
+    EXPECT_EQ(readWholeFile(file.folder / "OTHER.ORX"), "someone's file");
+    EXPECT_TRUE(std::filesystem::is_symlink(file.folder / "ORIPREPQ"));
+}
+
+// A data file that is a link to another folder stays a link; the edited data
+// go to the file it points to.
+TEST(EditFile, ALinkedDataFileKeepsItsLinkAndItsTargetTakesTheEdit) {
+    OpenDataFile<> file("Lower", numberedLines(3));
+    file.context.dataFile.close();
+    std::filesystem::create_directory(file.folder / "sub");
+    std::filesystem::rename(file.folder / "TEST.ORX", file.folder / "sub/REAL.ORX");
+    std::filesystem::create_symlink("sub/REAL.ORX", file.folder / "TEST.ORX");
+    file.context.dataFile.openForAppending("TEST.ORX");
+    file.screen.typeKeys("2\rr0\r");
+    editFile(file.context, file.menu);
+    EXPECT_TRUE(std::filesystem::is_symlink(file.folder / "TEST.ORX"));
+    EXPECT_EQ(readWholeFile(file.folder / "sub/REAL.ORX"),
+              crlf("Lower * Test\n" + numberedLines(1) + numberedLines(1, 3)));
+    EXPECT_FALSE(scratchLeft(file.folder));
+    int besideTarget = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(file.folder / "sub"))
+        ++besideTarget;
+    EXPECT_EQ(besideTarget, 1);
+}
+
 TEST(EditPage, WideNumbersOfALargeFile) {
     OpenDataFile<> file;
     file.context.dataCount = 12345;

@@ -168,3 +168,19 @@ TEST(ScratchFileDeathTest, ErasedWhenTheProgramIsInterrupted) {
     EXPECT_TRUE(std::filesystem::exists(folder / "WRITTEN"));
     EXPECT_FALSE(std::filesystem::exists(folder / "ORIVEX.WKS"));
 }
+
+// The scratch file has a fixed name in the user's folder: a link placed
+// there is refused, so the records never overwrite the file it points to.
+TEST(ScratchFile, ALinkInItsPlaceIsRefusedAndItsTargetKept) {
+    TemporaryFolder folder;
+    writeWholeFile("KEEP.ORX", "Lower * x\r\n");
+    std::filesystem::create_symlink("KEEP.ORX", "ORIVEX.WKS");
+    int exitCode = runProgram("ORIVEX", [] {
+        ScratchRecordFile scratch;
+        scratch.create();
+        scratch.append({1.0, 0.5, 1});
+    });
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_EQ(readWholeFile("KEEP.ORX"), "Lower * x\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink("ORIVEX.WKS"));
+}
