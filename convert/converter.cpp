@@ -72,9 +72,14 @@ std::string readLegacyTitle(InputFile& input) {
     std::string title;
     while (static_cast<int>(title.size()) < legacyTitleRead && !endsTheTitle(input.peek()))
         title += static_cast<char>(input.get());
-    while (input.peek() != -1 && input.peek() != endOfFileCharacter)
-        if (input.get() == '\n')
+    // The rest of the line up to its line end: LF, CR LF or a lone CR.
+    while (input.peek() != -1 && input.peek() != endOfFileCharacter) {
+        int c = input.get();
+        if (c == '\r' && input.peek() == '\n')
+            input.get();
+        if (c == '\r' || c == '\n')
             break;
+    }
     if (title.size() > legacyTitleKept)
         title.resize(legacyTitleKept);
     return title;
