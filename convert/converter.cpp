@@ -92,7 +92,7 @@ long convertLegacyData(InputFile& input, const std::string& hemisphere, std::str
     long count = 0;
     while (!atEndOfData(input)) {
         ++count;
-        DataLine datum = readDataLine(input).line;
+        DataLine datum = readCheckedDataLine(input).line;
         output.write(dataLineText(datum, 6, 1, ' '));
     }
     return count;

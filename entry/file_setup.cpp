@@ -77,7 +77,7 @@ bool continueDataFile(EntryContext& context) {
         setLowerBound(context);
         context.dataCount = 0;
         while (!atEndOfData(file)) {
-            readDataLine(file);
+            readCheckedDataLine(file);
             ++context.dataCount;
         }
     }

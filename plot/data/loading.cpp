@@ -298,7 +298,7 @@ void loadOrientationData(PlotContext& context) {
 
     while (!atEndOfData(files.dataFile)) {
         long line = files.dataFile.lineNumber();
-        DataLineRead read = readDataLine(files.dataFile);
+        DataLineRead read = readCheckedDataLine(files.dataFile);
         const DataLine& datum = read.line;
         // A letter of no known direction would put the plane anywhere; the
         // line is to be mended instead.
