@@ -420,6 +420,7 @@ void InputFile::open(const std::string& path) {
     close();
     path_ = path;
     line_ = 1;
+    afterCarriageReturn_ = false;
     pending_ = -2;
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_)
@@ -446,9 +447,12 @@ int InputFile::peek() {
 
 int InputFile::get() {
     int c = peek();
-    if (c != -1)
-        pending_ = -2;
-    if (c == '\n')
+    if (c == -1)
+        return c;
+    pending_ = -2;
+    // CR LF is one line end, and so is a lone CR or a lone LF.
+    if (c == '\r' || (c == '\n' && !afterCarriageReturn_))
         ++line_;
+    afterCarriageReturn_ = c == '\r';
     return c;
 }

@@ -129,7 +129,8 @@ class InputFile {
     // The next byte, or -1 at the physical end.
     int peek();
     int get();
-    // The line of the next byte, counted from 1 (a LF ends a line).
+    // The line of the next byte, counted from 1 (LF, CR LF or a lone CR
+    // ends a line).
     long lineNumber() const { return line_; }
     const std::string& path() const { return path_; }
 
@@ -138,4 +139,5 @@ class InputFile {
     std::string path_;
     int pending_ = -2; // -2: nothing peeked
     long line_ = 1;
+    bool afterCarriageReturn_ = false;
 };

@@ -66,6 +66,10 @@ std::string readField(Console& console, int column, int row, int width, FieldKin
         std::string typed;
         for (;;) {
             int key = readOrdinaryKey(console);
+            if (takesBackKey(key)) {
+                takeBackLastKey(console, column, row, width, typed);
+                continue;
+            }
             bool first = typed.empty();
             if (!keyAccepted(kind, key, first))
                 continue;
@@ -93,6 +97,20 @@ std::string readField(Console& console, int column, int row, int width, FieldKin
         console.write(answer);
         return answer;
     }
+}
+
+bool takesBackKey(int key) {
+    return key == keyBackspace || key == keyDelete;
+}
+
+void takeBackLastKey(Console& console, int column, int row, int width, std::string& typed) {
+    if (typed.empty())
+        return;
+    typed.pop_back();
+    int position = static_cast<int>(typed.size());
+    console.moveTo(column + position, row);
+    console.write(position < width ? "_" : " ");
+    console.moveTo(column + position, row);
 }
 
 void showKeyedText(Console& console, int column, int row, std::string_view text) {

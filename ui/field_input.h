@@ -20,9 +20,19 @@ constexpr FieldKind fieldOptionalInteger = 10;
 constexpr FieldKind fieldLeftEmpty = 11;
 
 // Reads one fixed-width field at (column, row): underscores first, accepted
-// keys echoed, ends at Enter or when full; returns the answer in capitals
-// and leaves it in the field followed by blanks.
+// keys echoed, Backspace or DEL taking back the last one, ends at Enter or
+// when full; returns the answer in capitals and leaves it in the field
+// followed by blanks.
 std::string readField(Console& console, int column, int row, int width, FieldKind& kind);
+
+// DEL, which many terminals send for Backspace.
+constexpr int keyDelete = 127;
+// Whether key takes back the last character typed into a field.
+bool takesBackKey(int key);
+// Takes the last character off typed, the text of the field at (column, row)
+// drawn width underscores wide, and shows the field's underscore in its
+// place again (a blank past the underscores). An empty typed is left alone.
+void takeBackLastKey(Console& console, int column, int row, int width, std::string& typed);
 
 // Writes "<", the first character of text in high intensity, ">", then the
 // rest of text in low intensity.

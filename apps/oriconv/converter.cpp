@@ -74,9 +74,14 @@ std::string readLegacyTitle(InputFile& input) {
     std::string title;
     while (static_cast<int>(title.size()) < legacyTitleRead && !endsTheTitle(input.peek()))
         title += static_cast<char>(input.get());
-    while (input.peek() != -1 && input.peek() != endOfFileCharacter)
-        if (input.get() == '\n')
+    // The rest of the line up to its line end: LF, CR LF or a lone CR.
+    while (input.peek() != -1 && input.peek() != endOfFileCharacter) {
+        int c = input.get();
+        if (c == '\r' && input.peek() == '\n')
+            input.get();
+        if (c == '\r' || c == '\n')
             break;
+    }
     if (title.size() > legacyTitleKept)
         title.resize(legacyTitleKept);
     return title;
@@ -89,7 +94,7 @@ long convertLegacyData(InputFile& input, const std::string& hemisphere, std::str
     long count = 0;
     while (!atEndOfData(input)) {
         ++count;
-        DataLine datum = readDataLine(input).line;
+        DataLine datum = readCheckedDataLine(input).line;
         output.write(dataLineText(datum, 6, 1, ' '));
     }
     return count;

@@ -48,4 +48,7 @@ struct EntryPage {
     std::array<stereonet::DataLine, screenRows + 1> row{};
     // The separator each row was read with (the editor writes it back).
     std::array<char, screenRows + 1> separator{};
+    // The line each row was read from, empty once the datum is modified: an
+    // untouched datum is copied as it stands, keeping every digit.
+    std::array<std::string, screenRows + 1> lineAsRead{};
 };

@@ -65,8 +65,16 @@ std::string readEntryField(Console& console, int column, int row, int width, Ent
         std::string typed;
         int limit = width;
         for (;;) {
-            bool first = typed.empty();
             int key = readOrdinaryKey(console);
+            if (takesBackKey(key)) {
+                takeBackLastKey(console, column, row, width, typed);
+                // With the remove command taken back, the field is as wide
+                // as drawn again.
+                if (typed.empty())
+                    limit = width;
+                continue;
+            }
+            bool first = typed.empty();
             if (first && capitalFirst(kind) && key > 0 && key < 256)
                 key = static_cast<unsigned char>(toUpperAscii(key));
             if (!entryKeyAccepted(kind, key, first))

@@ -22,7 +22,8 @@ constexpr EntryFieldKind entrySecondAngle = 9;
 bool entryKeyAccepted(EntryFieldKind kind, int key, bool first);
 
 // Reads one field of width characters at (column, row): underscores first,
-// accepted keys echoed, ends at Enter or when full. Enter as the first key
+// accepted keys echoed, Backspace or DEL taking back the last one, ends at
+// Enter or when full. Enter as the first key
 // draws the field anew. Returns the answer in capitals, never empty, and
 // leaves it in the field followed by blanks.
 std::string readEntryField(Console& console, int column, int row, int width, EntryFieldKind kind);

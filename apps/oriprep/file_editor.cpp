@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 using namespace stereonet;
 
@@ -41,6 +42,7 @@ long long wholeNumberFromText(const std::string& text) {
 void modifyDatum(EntryContext& context, EntryPage& page, int row, long long number) {
     Console& console = context.console;
     DataLine& line = page.row[row];
+    page.lineAsRead[row].clear();
     console.writeAt(15, row, formatInteger(number, 4));
     for (;;) {
         double angle = angleFromText(readEntryField(console, 27, row, 5, entryUnsignedNumber));
@@ -79,6 +81,7 @@ void removeDatum(EntryContext& context, MenuState& menu, EntryPage& page, int ro
         for (int r = row; r <= lastRow - 1; ++r) {
             page.row[r] = page.row[r + 1];
             page.separator[r] = page.separator[r + 1];
+            page.lineAsRead[r] = std::move(page.lineAsRead[r + 1]);
             showEditRow(console, page, r, menu.firstNumberOnPage + r - firstEditRow);
         }
         console.clearRow(lastRow);
@@ -89,8 +92,12 @@ void removeDatum(EntryContext& context, MenuState& menu, EntryPage& page, int ro
 void writePage(OutputFile& scratch, const EntryContext& context, const MenuState& menu,
                const EntryPage& page) {
     int lastRow = context.dataCount - menu.firstNumberOnPage + firstEditRow;
-    for (int row = firstEditRow; row <= lastRow; ++row)
-        writeDataLine(scratch, page.row[row], 6, 1, page.separator[row]);
+    for (int row = firstEditRow; row <= lastRow; ++row) {
+        if (page.lineAsRead[row].empty())
+            writeDataLine(scratch, page.row[row], 6, 1, page.separator[row]);
+        else
+            scratch.writeLine(page.lineAsRead[row]);
+    }
 }
 
 } // namespace
@@ -155,11 +162,12 @@ void editFile(EntryContext& context, MenuState& menu) {
     context.dataCount = 0;
     menu.firstNumberOnPage = 1;
     int row = firstEditRow;
-    while (!atEndOfData(data)) {
+    DataLineRead read;
+    while (readNextDataLine(data, read)) {
         ++context.dataCount;
-        DataLineRead read = readDataLine(data);
         page.row[row] = read.line;
         page.separator[row] = read.separator;
+        page.lineAsRead[row] = std::move(read.text);
         showEditRow(console, page, row, context.dataCount);
         ++row;
         if (row == lastEditRow + 1) {

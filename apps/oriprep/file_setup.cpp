@@ -30,28 +30,49 @@ void setLowerBound(EntryContext& context) {
     context.lowerBound = context.hemisphere == "Both " ? -90.0 : 0.0;
 }
 
+// Where the data of a file end: its length up to a character 26 that ends
+// the file, or the whole length.
+struct DataEnd {
+    std::uintmax_t length = 0;
+    int lastCharacter = -1;
+    bool markedEnd = false; // a character 26 (and what follows it) is to go
+};
+
+// Only a character 26 that ends the file marks the end of its data, with the
+// blanks, line ends and further characters 26 an old editor may have left
+// after it. One followed by anything else would hide data from the readers
+// and cut them off when the end is mended: the file is reported and left as
+// it is.
+DataEnd findDataEnd(const std::string& path) {
+    DataEnd end;
+    InputFile file(path);
+    long lineOfMark = 0;
+    for (int c = file.get(); c != -1; c = file.get()) {
+        if (end.markedEnd) {
+            if (c != endOfFileCharacter && c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                failWith("reading " + path + ", line " + std::to_string(lineOfMark),
+                         "text follows the end-of-file character (26)");
+            continue;
+        }
+        if (c == endOfFileCharacter) {
+            end.markedEnd = true;
+            lineOfMark = file.lineNumber();
+            continue;
+        }
+        end.lastCharacter = c;
+        ++end.length;
+    }
+    return end;
+}
+
 // A continued file is appended to, so its data must end where the readers
 // stop: text after a character 26 would hide every datum added behind it,
 // and a last line without its line end would swallow the first one.
-void prepareForAppending(const std::string& path) {
-    std::uintmax_t end = 0;
-    int last = -1;
-    bool cut = false;
-    {
-        InputFile file(path);
-        for (int c = file.get(); c != -1; c = file.get()) {
-            if (c == endOfFileCharacter) {
-                cut = true;
-                break;
-            }
-            last = c;
-            ++end;
-        }
-    }
-    bool unended = end > 0 && last != '\n';
-    if (cut) {
+void prepareForAppending(const std::string& path, const DataEnd& end) {
+    bool unended = end.length > 0 && end.lastCharacter != '\n' && end.lastCharacter != '\r';
+    if (end.markedEnd) {
         std::error_code error;
-        std::filesystem::resize_file(path, end, error);
+        std::filesystem::resize_file(path, end.length, error);
         if (error)
             failWith("continuing " + path, error.message());
     }
@@ -70,6 +91,9 @@ void prepareForAppending(const std::string& path) {
 bool continueDataFile(EntryContext& context) {
     {
         InputFile file(context.dataFilePath);
+        // A leading character 26 makes an empty file only with no text after it.
+        if (file.peek() == endOfFileCharacter)
+            findDataEnd(context.dataFilePath);
         if (file.peek() == -1 || file.peek() == endOfFileCharacter)
             return false;
         HeaderLine header = readHeaderLine(file, 72);
@@ -79,11 +103,11 @@ bool continueDataFile(EntryContext& context) {
         setLowerBound(context);
         context.dataCount = 0;
         while (!atEndOfData(file)) {
-            readDataLine(file);
+            readCheckedDataLine(file);
             ++context.dataCount;
         }
     }
-    prepareForAppending(context.dataFilePath);
+    prepareForAppending(context.dataFilePath, findDataEnd(context.dataFilePath));
     context.dataFile.openForAppending(context.dataFilePath);
     return true;
 }

@@ -37,8 +37,8 @@ std::string shown(std::string text) {
     endProgram(0, {std::move(first), "", std::move(third)});
 }
 
-// The lines of the file in order; LF or CR LF ends a line, a character 26
-// ends the file.
+// The lines of the file in order; LF, CR LF or a lone CR ends a line, a
+// character 26 ends the file.
 class ConfigurationReader {
   public:
     explicit ConfigurationReader(const std::string& path) : file_(path) {}
@@ -54,14 +54,17 @@ class ConfigurationReader {
             int c = file_.get();
             if (c == -1 || c == '\n')
                 break;
+            if (c == '\r') {
+                if (file_.peek() == '\n')
+                    file_.get();
+                break;
+            }
             if (c == endOfFileCharacter) {
                 ended_ = true;
                 break;
             }
             line += static_cast<char>(c);
         }
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         return line;
     }
 

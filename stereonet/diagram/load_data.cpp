@@ -58,7 +58,7 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
 
     while (!atEndOfData(dataFile)) {
         long line = dataFile.lineNumber();
-        DataLineRead read = readDataLine(dataFile);
+        DataLineRead read = readCheckedDataLine(dataFile);
         const DataLine& datum = read.line;
         // A letter of no known direction would put the plane anywhere; the
         // line is to be mended instead.

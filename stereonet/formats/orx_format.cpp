@@ -28,24 +28,62 @@ char capital(int c) {
     return toUpperAscii(c);
 }
 
-std::string readUpTo(InputFile& file, int count) {
+// The file read for one line, keeping the bytes taken from it when asked:
+// the text of a data line is what the editor copies when nobody changed the
+// datum.
+struct LineSource {
+    InputFile& file;
+    bool keepingText;
     std::string text;
-    while (static_cast<int>(text.size()) < count && !endsField(file.peek()))
-        text += static_cast<char>(file.get());
+
+    int peek() { return file.peek(); }
+    int get() {
+        int c = file.get();
+        if (c != -1 && keepingText)
+            text += static_cast<char>(c);
+        return c;
+    }
+};
+
+std::string readUpTo(LineSource& source, int count) {
+    std::string text;
+    while (static_cast<int>(text.size()) < count && !endsField(source.peek()))
+        text += static_cast<char>(source.get());
     return text;
 }
 
-// The rest of the line and its line end. A character 26 is left in place:
-// it ends the data and atEndOfData has to see it.
-void skipRestOfLine(InputFile& file) {
+// The rest of the line and its line end (LF, CR LF or a lone CR), which is
+// not kept with the text. A character 26 is left in place: it ends the data
+// and atEndOfData has to see it.
+void skipRestOfLine(LineSource& source) {
     for (;;) {
-        int c = file.peek();
+        int c = source.peek();
         if (c == -1 || c == endOfFileCharacter)
             return;
-        file.get();
-        if (c == '\n')
+        if (isLineEnd(c)) {
+            source.file.get();
+            if (c == '\r' && source.peek() == '\n')
+                source.file.get();
             return;
+        }
+        source.get();
     }
+}
+
+// A datum whose numbers stand on lines of their own keeps its inner line
+// ends, each written as the writers write them.
+std::string withLineEndsAsWritten(const std::string& text) {
+    std::string written;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isLineEnd(text[i])) {
+            written += text[i];
+            continue;
+        }
+        written += "\r\n";
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    return written;
 }
 
 // A token as it may be shown on a terminal: control and 8-bit bytes become
@@ -62,11 +100,13 @@ std::string printableToken(const std::string& token, bool cut) {
 }
 
 // A free-format number; the data must not end before it. lineOfDatum names
-// the line when they do.
-double readNumber(InputFile& file, const char* name, long lineOfDatum) {
-    while (isWhiteSpace(file.peek()))
-        file.get();
-    int c = file.peek();
+// the line when they do. With limited, an angle outside -360 to 360 is an
+// input error as well.
+double readNumber(LineSource& source, const char* name, long lineOfDatum, bool limited) {
+    InputFile& file = source.file;
+    while (isWhiteSpace(source.peek()))
+        source.get();
+    int c = source.peek();
     if (c == -1 || c == endOfFileCharacter)
         throw Error(file.path(), lineOfDatum, std::string("the data end before the ") + name);
     long line = file.lineNumber();
@@ -75,8 +115,8 @@ double readNumber(InputFile& file, const char* name, long lineOfDatum) {
     constexpr std::size_t longestKept = 40;
     std::string token;
     bool cut = false;
-    while (!endsField(file.peek()) && file.peek() != ' ' && file.peek() != '\t') {
-        char next = static_cast<char>(file.get());
+    while (!endsField(source.peek()) && source.peek() != ' ' && source.peek() != '\t') {
+        char next = static_cast<char>(source.get());
         if (token.size() < longestKept)
             token += next;
         else
@@ -85,39 +125,73 @@ double readNumber(InputFile& file, const char* name, long lineOfDatum) {
     std::optional<double> value = cut ? std::nullopt : parseNumberToken(token);
     if (!value)
         throw Error(file.path(), line, "\"" + printableToken(token, cut) + "\" is not a number");
+    if (limited && !(*value >= -largestDataAngle && *value <= largestDataAngle))
+        throw Error(file.path(), line,
+                    "\"" + printableToken(token, cut) + "\" is not an angle from -360 to 360");
     return *value;
 }
 
 // One of the four characters after the second angle; the line must not end
 // before it.
-char readPositional(InputFile& file, long line) {
-    if (endsField(file.peek()))
-        throw Error(file.path(), line, "the line ends before its direction and symbol letters");
-    return capital(file.get());
+char readPositional(LineSource& source, long line) {
+    if (endsField(source.peek()))
+        throw Error(source.file.path(), line,
+                    "the line ends before its direction and symbol letters");
+    return capital(source.get());
+}
+
+DataLineRead readDataLineFrom(LineSource& source, bool limited) {
+    InputFile& file = source.file;
+    DataLineRead read;
+    read.line.firstAngle = readNumber(source, "first angle", file.lineNumber(), limited);
+    read.line.secondAngle = readNumber(source, "second angle", file.lineNumber(), limited);
+    long line = file.lineNumber();
+    readPositional(source, line);
+    read.line.directionLetter = readPositional(source, line);
+    read.separator = readPositional(source, line);
+    read.line.symbolLetter = readPositional(source, line);
+    skipRestOfLine(source);
+    read.text = withLineEndsAsWritten(source.text);
+    return read;
 }
 
 } // namespace
 
 HeaderLine readHeaderLine(InputFile& file, int maxHeader) {
+    LineSource source{file, false, {}};
     HeaderLine header;
-    header.hemisphere = readUpTo(file, 5);
-    header.headerMark = readUpTo(file, 3);
-    header.header = readUpTo(file, maxHeader);
-    skipRestOfLine(file);
+    header.hemisphere = readUpTo(source, 5);
+    header.headerMark = readUpTo(source, 3);
+    header.header = readUpTo(source, maxHeader);
+    skipRestOfLine(source);
     return header;
 }
 
 DataLineRead readDataLine(InputFile& file) {
-    DataLineRead read;
-    read.line.firstAngle = readNumber(file, "first angle", file.lineNumber());
-    read.line.secondAngle = readNumber(file, "second angle", file.lineNumber());
-    long line = file.lineNumber();
-    readPositional(file, line);
-    read.line.directionLetter = readPositional(file, line);
-    read.separator = readPositional(file, line);
-    read.line.symbolLetter = readPositional(file, line);
-    skipRestOfLine(file);
-    return read;
+    LineSource source{file, false, {}};
+    return readDataLineFrom(source, false);
+}
+
+DataLineRead readCheckedDataLine(InputFile& file) {
+    LineSource source{file, false, {}};
+    return readDataLineFrom(source, true);
+}
+
+bool readNextDataLine(InputFile& file, DataLineRead& read) {
+    LineSource source{file, true, {}};
+    // The white space before the data is skipped as atEndOfData skips it,
+    // but the blanks that open the datum's own line belong to its text.
+    for (;;) {
+        int c = source.peek();
+        if (c == -1 || c == endOfFileCharacter)
+            return false;
+        if (!isWhiteSpace(c))
+            break;
+        if (isLineEnd(source.get()))
+            source.text.clear();
+    }
+    read = readDataLineFrom(source, true);
+    return true;
 }
 
 bool atEndOfData(InputFile& file) {
@@ -143,6 +217,9 @@ std::string dataLineText(const DataLine& line, int width, int decimals, char sep
     if (second.front() != ' ')
         text += ' ';
     text += second;
+    // Only a blank or a tab ends the second angle for the reader.
+    if (separator != ' ' && separator != '\t')
+        separator = ' ';
     text += separator;
     text += capital(static_cast<unsigned char>(line.directionLetter));
     text += separator;

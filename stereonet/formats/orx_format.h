@@ -25,17 +25,34 @@ struct DataLine {
 struct DataLineRead {
     DataLine line;
     char separator = ' ';
+    // Filled by readNextDataLine: the line as it stands in the file, without
+    // its line end, from the start of the line of the first angle to the end
+    // of the line of the symbol letter (inner line ends, if any, as CR LF).
+    std::string text;
 };
 
-// Reading. Input errors (a token that is not a number, a line cut short)
-// throw stereonet::Error naming the file and the line.
+// The largest angle, either sign, that the programs take from a data line:
+// every datum they take can be written back in its columns and read again.
+constexpr double largestDataAngle = 360.0;
+
+// Reading. LF, CR LF and a lone CR each end a line. Input errors (a token
+// that is not a number, a line cut short) throw stereonet::Error naming the file
+// and the line.
 HeaderLine readHeaderLine(InputFile& file, int maxHeader);
+// The format alone: any number of at most 40 characters is taken.
 DataLineRead readDataLine(InputFile& file);
+// As the programs read their data: readDataLine, and an angle outside
+// -largestDataAngle to largestDataAngle is an input error too.
+DataLineRead readCheckedDataLine(InputFile& file);
+// atEndOfData and readCheckedDataLine in one, keeping the line's text as
+// well: false at the end of the data, else true with the line in read.
+bool readNextDataLine(InputFile& file, DataLineRead& read);
 // True at the physical end, at a character 26, or when only white space is
 // left before either.
 bool atEndOfData(InputFile& file);
 
-// Writing, each line ended by CR LF.
+// Writing, each line ended by CR LF. A separator other than a blank or a tab
+// would run into the number before it, so a blank stands in its place.
 void writeHeaderLine(OutputFile& file, const HeaderLine& header);
 void writeDataLine(OutputFile& file, const DataLine& line, int width, int decimals, char separator);
 // The same lines as text, CR LF included, for writers that collect them.

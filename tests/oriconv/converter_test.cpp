@@ -117,8 +117,16 @@ TEST(OriconvConversion, EdgeCases) {
          crlf("LowerT\n  12.3  -5.0 N G\n 360.0 -90.0 L *\n"), "  2"},
         {"zero without a sign", "ZERO", "L ", "ZERO.DTA", crlf("T\n-0 -0.04 L N\n"), "ZERO.DTA",
          "ZERO.ORX", crlf("LowerT\n   0.0   0.0 L N\n"), "  1"},
-        {"ranges and letters pass unchecked", "ODD", "L ", "ODD.DTA", crlf("T\n720 -95 Q Q\n"),
-         "ODD.DTA", "ODD.ORX", crlf("LowerT\n 720.0 -95.0 Q Q\n"), "  1"},
+        {"ranges and letters pass unchecked", "ODD", "L ", "ODD.DTA", crlf("T\n-300 -95 Q Q\n"),
+         "ODD.DTA", "ODD.ORX", crlf("LowerT\n-300.0 -95.0 Q Q\n"), "  1"},
+        {"the angles at their limits", "EDGE", "L ", "EDGE.DTA",
+         crlf("T\n360 -360 L N\n-360 360 P G\n"), "EDGE.DTA", "EDGE.ORX",
+         crlf("LowerT\n 360.0 -360.0 L N\n-360.0 360.0 P G\n"), "  2"},
+        {"lone CR line ends", "MAC", "L ", "MAC.DTA", "Title\r1 2 L N\r3 4 P G\r", "MAC.DTA",
+         "MAC.ORX", crlf("LowerTitle\n   1.0   2.0 L N\n   3.0   4.0 P G\n"), "  2"},
+        {"a title ended by a lone CR, then CR LF", "MIX", "L ", "MIX.DTA",
+         "Title\r1 2 L N\r\n3 4 P G\r\n", "MIX.DTA", "MIX.ORX",
+         crlf("LowerTitle\n   1.0   2.0 L N\n   3.0   4.0 P G\n"), "  2"},
         {"only the title line: no data", "ONLY", "U ", "ONLY.DTA", crlf("Just a title\n"),
          "ONLY.DTA", "ONLY.ORX", crlf("UpperJust a title\n"), "  0"},
         {"only the title, without a line end", "BARE", "U ", "BARE.DTA", "Bare title", "BARE.DTA",
@@ -259,6 +267,33 @@ TEST(OriconvFailures, ABadDatumLeavesTheOldOrxWholeAndNoTemporaryFile) {
         if (c.existing) {
             EXPECT_EQ(readWholeFile(folder / c.existing), oldOrx) << c.what;
         }
+    }
+}
+
+// An angle that the .ORX could not hold in its columns ends the run naming
+// the file and the line; the old .ORX stays as it was.
+TEST(OriconvFailures, AnAngleOutsideMinus360To360IsRefused) {
+    const std::string oldOrx = crlf("Upper * old data\n  10.0  20.0 L N\n");
+    struct Case {
+        const char* datum;
+        const char* angle; // as the message shows it
+    } cases[] = {
+        {"3.5e42 10 L N", "3.5e42"},
+        {"10 1e45 L N", "1e45"},
+        {"360.1 10 L N", "360.1"},
+        {"10 -400 P G", "-400"},
+    };
+    for (const auto& c : cases) {
+        TemporaryFolder folder;
+        writeWholeFile(folder / "BIG.DTA", crlf("Title\n1 2 L N\n" + std::string(c.datum) + "\n"));
+        writeWholeFile(folder / "BIG.ORX", oldOrx);
+        ScreenBuffer screen;
+        RunResult result = runWith(screen, "BIG", "L");
+        EXPECT_EQ(result.exitCode, 2) << c.datum;
+        EXPECT_EQ(result.message, std::string("ORICONV: reading BIG.DTA, line 3: \"") + c.angle +
+                                      "\" is not an angle from -360 to 360\n");
+        EXPECT_EQ(readWholeFile(folder / "BIG.ORX"), oldOrx) << c.datum;
+        EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"BIG.DTA", "BIG.ORX"})) << c.datum;
     }
 }
 

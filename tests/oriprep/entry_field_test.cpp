@@ -58,7 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"FirstAngleFullEndsItself", entryFirstAngle, 5, "123.45", "123.4", "5"},
         FieldCase{"SecondAngleMinusOnlyFirst", entrySecondAngle, 5, "-4-5\r", "-45"},
         FieldCase{"SecondAngleNoLetters", entrySecondAngle, 5, "qR9\r", "9"},
-        FieldCase{"SecondAngleEnterFirstRedraws", entrySecondAngle, 5, "\r90\r", "90"}),
+        FieldCase{"SecondAngleEnterFirstRedraws", entrySecondAngle, 5, "\r90\r", "90"},
+        FieldCase{"NameBackspaceTakesBackALetter", entryFileName, 8, "demx\bo\r", "DEMO"},
+        FieldCase{"NameDelTakesBackALetter", entryFileName, 8, "demx\x7fo\r", "DEMO"},
+        FieldCase{"NameEmptiedTakesOnlyAFirstKey", entryFileName, 8, "\x7f\ba\b\rb\r", "B"},
+        FieldCase{"FirstAngleCommandTakenBackThenQuit", entryFirstAngle, 5, "r1\b\bq\r", "Q"},
+        FieldCase{"SecondAngleMinusAgainWhenEmptied", entrySecondAngle, 5, "-\b5\b-5\r", "-5"},
+        FieldCase{"LetterFieldIgnoresBackspace", entryDirection, 1,
+                  "\b\x7f"
+                  "e",
+                  "E"}),
     [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadEntryFieldScreen, DrawsUnderscoresAndEchoesEachKey) {
@@ -85,6 +94,27 @@ TEST(ReadEntryFieldScreen, RemoveCommandMayRunWiderThanTheField) {
     // An angle still ends at the field's own width.
     screen.typeKeys("123456");
     EXPECT_EQ(readEntryField(screen, 32, 9, 5, entryFirstAngle, 6), "12345");
+}
+
+TEST(ReadEntryFieldScreen, BackspaceRestoresTheUnderscore) {
+    ScreenBuffer screen;
+    screen.typeKeys("123\b\b");
+    EXPECT_THROW(readEntryField(screen, 36, 5, 5, entryFirstAngle), ScriptExhausted);
+    EXPECT_EQ(screen.text(35, 5, 7), " 1____ ");
+    EXPECT_EQ(screen.cursorColumn(), 37);
+}
+
+// Taking the remove command back narrows the field to its own width again;
+// a key taken back past the underscores leaves a blank.
+TEST(ReadEntryFieldScreen, TakingBackTheRemoveCommandNarrowsTheField) {
+    ScreenBuffer screen;
+    screen.typeKeys("r12345\b");
+    EXPECT_THROW(readEntryField(screen, 32, 9, 5, entryFirstAngle, 7), ScriptExhausted);
+    EXPECT_EQ(screen.text(32, 9, 7), "R1234  ");
+    EXPECT_EQ(screen.cursorColumn(), 37);
+    screen.typeKeys("r1\b\b123456");
+    EXPECT_EQ(readEntryField(screen, 32, 9, 5, entryFirstAngle, 7), "12345");
+    EXPECT_EQ(screen.readKey(), '6');
 }
 
 TEST(ShowKeyLetter, FirstCharacterBrightWithoutBrackets) {

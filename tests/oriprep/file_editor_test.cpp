@@ -127,11 +127,50 @@ TEST(EditFile, SymbolsTurnOrdinaryAndSpecial) {
     EXPECT_EQ(file.data(), crlf("  10.0  20.0 L N\n  11.0 -21.0 P G\n  12.0  22.0 L X\n"));
 }
 
-TEST(EditFile, TwoDecimalDataComeBackWithOne) {
+// A datum nobody modified is copied as it stands, every digit kept; only a
+// modified one is written anew, with one decimal.
+TEST(EditFile, TwoDecimalDataKeepTheirDigitsUntilModified) {
     OpenDataFile<> file("Lower", "  12.34  45.67 L N\n 359.96   0.04 P G\n");
     file.screen.typeKeys("0\r");
     editFile(file.context, file.menu);
-    EXPECT_EQ(file.data(), crlf("  12.3  45.7 L N\n 360.0   0.0 P G\n"));
+    EXPECT_EQ(file.data(), crlf("  12.34  45.67 L N\n 359.96   0.04 P G\n"));
+
+    OpenDataFile<> modified("Lower", "  12.34  45.67 L N\n 359.96   0.04 P G\n");
+    // 12.25 fills its field of five, and its half goes to the even neighbour.
+    modified.screen.typeKeys("2\rm"
+                             "12.25"
+                             "0.04\r"
+                             "pg"
+                             "0\r");
+    editFile(modified.context, modified.menu);
+    EXPECT_EQ(modified.data(), crlf("  12.34  45.67 L N\n  12.2   0.0 P G\n"));
+}
+
+TEST(EditFile, UntouchedLinesAreCopiedByteForByte) {
+    struct Case {
+        const char* name;
+        std::string data;    // after the header line
+        std::string written; // the data lines of the rewritten file
+        int count;
+    } cases[] = {
+        {"lower case, other separators and the rest of the line",
+         "1 2 l n\r\n\t+5.5e1 -1.5E+0\tp;g  station 4\r\n",
+         "1 2 l n\r\n\t+5.5e1 -1.5E+0\tp;g  station 4\r\n", 2},
+        {"one lone CR among CR LF", " 120.0  45.0 L N\r\n 130.0  40.0 L N\r 140.0  35.0 L N\r\n",
+         " 120.0  45.0 L N\r\n 130.0  40.0 L N\r\n 140.0  35.0 L N\r\n", 3},
+        {"lone CR and LF line ends, no end after the last line", " 1 2 L N\r 3 4 P G\n 5 6 E N",
+         " 1 2 L N\r\n 3 4 P G\r\n 5 6 E N\r\n", 3},
+        {"blank lines dropped, a character 26 ends the data", "\r\n  \r\n 1 2 L N\r\n\x1a",
+         " 1 2 L N\r\n", 1},
+    };
+    for (const auto& c : cases) {
+        OpenDataFile<> file;
+        writeWholeFile(file.folder / "TEST.ORX", "Lower * Test\r\n" + c.data);
+        file.screen.typeKeys("0\r");
+        editFile(file.context, file.menu);
+        EXPECT_EQ(file.data(), c.written) << c.name;
+        EXPECT_EQ(file.context.dataCount, c.count) << c.name;
+    }
 }
 
 TEST(EditFile, RemovingTheLastDatumOfAPage) {
@@ -214,6 +253,21 @@ TEST(EditFile, ALinkedDataFileKeepsItsLinkAndItsTargetTakesTheEdit) {
          std::filesystem::directory_iterator(file.folder / "sub"))
         ++besideTarget;
     EXPECT_EQ(besideTarget, 1);
+}
+
+// A modified datum keeps a tab read before its symbol letter, but any other
+// separator would join the second angle, so blanks stand in for it.
+TEST(EditFile, AModifiedLineIsWrittenSoThatItReadsBack) {
+    OpenDataFile<> file("Lower", "  10.0  20.0\tL\tN\n 120.0  50.0 L,N\n 130.0  40.0 L;N\n");
+    file.screen.typeKeys("1\rm11\r21\rln"
+                         "2\rm121\r51\rln"
+                         "0\r");
+    editFile(file.context, file.menu);
+    EXPECT_EQ(file.data(), crlf("  11.0  21.0\tL\tN\n 121.0  51.0 L N\n 130.0  40.0 L;N\n"));
+    // And the rewritten file can be continued and edited again.
+    file.screen.typeKeys("0\r");
+    editFile(file.context, file.menu);
+    EXPECT_EQ(file.context.dataCount, 3);
 }
 
 TEST(EditPage, WideNumbersOfALargeFile) {

@@ -192,9 +192,64 @@ TEST(SetUpDataFile, ContinueMendsAFileEndThatWouldHideNewData) {
     EXPECT_EQ(unended.file(), crlf("Lower * x\n   1.0   2.0 L N\n"));
 }
 
+// Only a character 26 that ends the file, with nothing but blanks, line ends
+// and more characters 26 behind it, is cut; a lone CR ends a line.
+TEST(SetUpDataFile, ContinueFindsEveryDatumAndCutsOnlyTheEndOfTheFile) {
+    struct Case {
+        const char* name;
+        std::string content;
+        int count;
+        std::string mended;
+    } cases[] = {
+        {"character 26 with white space after it", "Lower * x\r\n 1 2 L N\r\n\x1a\x1a\r\n \t\n", 1,
+         "Lower * x\r\n 1 2 L N\r\n"},
+        {"lone CR line ends", "Lower * x\r 1 2 L N\r 3 4 L N\r", 2,
+         "Lower * x\r 1 2 L N\r 3 4 L N\r"},
+        {"character 26 right after the letters", "Lower * x\r 1 2 L N\x1a", 1,
+         "Lower * x\r 1 2 L N\r\n"},
+    };
+    for (const auto& c : cases) {
+        SetUpSession s;
+        writeWholeFile(s.folder / "DEMO.ORX", c.content);
+        s.screen.typeKeys("demo\rc");
+        setUpDataFile(s.context);
+        EXPECT_EQ(s.context.dataCount, c.count) << c.name;
+        EXPECT_EQ(s.file(), c.mended) << c.name;
+    }
+}
+
+// A character 26 with text behind it would hide that text and lose it when
+// the end is mended: the file is reported and left as it is.
+TEST(SetUpDataFile, ContinueReportsACharacter26FollowedByText) {
+    setProgramName("ORIPREP");
+    struct Case {
+        std::string content;
+        int line;
+    } cases[] = {
+        {"Lower * x\r\n 1 2 L N\r\n\x1a 3 4 L N\r\n", 3},
+        {"Lower * x\r\n 1 2 L N\x1a\r\n 3 4 L N\r\n", 2},
+        {"Lower * x\r 1 2 L N\r\x1a\r 3 4 L N", 3},
+        {"\x1a\r\nLower * after the end\r\n", 1},
+    };
+    for (const auto& c : cases) {
+        SetUpSession s;
+        writeWholeFile(s.folder / "DEMO.ORX", c.content);
+        s.screen.typeKeys("demo\rc");
+        try {
+            setUpDataFile(s.context);
+            ADD_FAILURE() << "continued: " << c.content;
+        } catch (const ProgramExit& end) {
+            EXPECT_EQ(end.exitCode, 2);
+            EXPECT_EQ(end.message, "ORIPREP: reading DEMO.ORX, line " + std::to_string(c.line) +
+                                       ": text follows the end-of-file character (26)\n");
+        }
+        EXPECT_EQ(readWholeFile(s.folder / "DEMO.ORX"), c.content);
+    }
+}
+
 TEST(SetUpDataFile, ContinuingAnEmptyFileAsksForItsHeader) {
     // A file that ends before its first character holds no header either.
-    for (const char* empty : {"", "\x1a", "\x1a\r\nLower * after the end\r\n"}) {
+    for (const char* empty : {"", "\x1a", "\x1a\x1a\r\n \t\n"}) {
         SetUpSession s;
         writeWholeFile(s.folder / "DEMO.ORX", empty);
         s.screen.typeKeys("demo\rcl");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -158,6 +159,10 @@ TEST(DeviceConfiguration, LinesEndingInLineFeedsAloneAndAnEndOfFileMarkReadAlike
                    "LPT1 60 72\nCOM2 HP7475\n" + formLines.substr(0, formLines.size() - 1));
     expectSameFormValues(loaded(), defaults());
     writeWholeFile("ORIVEX.INP", configuration("LPT1 60 72", "COM2 HP7475") + "\x1a");
+    expectSameFormValues(loaded(), defaults());
+    std::string loneCr = "LPT1 60 72\nCOM2 HP7475\n" + formLines;
+    std::replace(loneCr.begin(), loneCr.end(), '\n', '\r');
+    writeWholeFile("ORIVEX.INP", loneCr);
     expectSameFormValues(loaded(), defaults());
 }
 

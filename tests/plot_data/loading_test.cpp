@@ -229,7 +229,9 @@ TEST(Loading, InputErrorsNameTheFileTheLineAndWhatIsWrong) {
         {"Lower * x\n\n  10.0  20.0 - N\n",
          "ORIVEX: reading BAD.ORX, line 3: \"-\" is not a direction letter (L, P, N, E, S or W)\n"},
         {"Lower * x\n  1e300  20.0 L N\n",
-         "ORIVEX: reading BAD.ORX, line 2: an angle too large to be a direction\n"},
+         "ORIVEX: reading BAD.ORX, line 2: \"1e300\" is not an angle from -360 to 360\n"},
+        {"Lower * x\n  30.0  40.0 L N\n  10.0  3.5e42 L N\n",
+         "ORIVEX: reading BAD.ORX, line 3: \"3.5e42\" is not an angle from -360 to 360\n"},
         {"Lower * x\n  4O.0  20.0 L N\n",
          "ORIVEX: reading BAD.ORX, line 2: \"4O.0\" is not a number\n"},
     };
@@ -315,6 +317,28 @@ TEST_P(RotatedDataFile, MatchesItsGoldenAndReadsBackToTheSamePoles) {
 
 INSTANTIATE_TEST_SUITE_P(PlotHemispheres, RotatedDataFile,
                          testing::Values("Lower", "Upper", "Both "));
+
+// Every datum of a file with lone CR line ends is read, and separators
+// other than a blank before the letters give a rotated file that reads
+// back: the rotated lines carry blanks in their place.
+TEST(Loading, LoneCrLinesAndOtherSeparatorsGiveARotatedFileThatReadsBack) {
+    TemporaryFolder folder;
+    writeWholeFile("ODD.ORX", "Lower * x\r 120.0  50.0 L,N\r 130.0  40.0 L;*\r\n 30.0 10.0 P N\r");
+    Loaded rotated = load(rotatedPlot("ODD.ORX", "Lower", "ROTATED.ORX"));
+    EXPECT_EQ(rotated.data.sampleSize, 2);
+    EXPECT_EQ(rotated.data.specialCount, 1);
+    std::string written = readWholeFile("ROTATED.ORX");
+    EXPECT_EQ(written.find_first_of(",;"), std::string::npos) << written;
+    Loaded readBack = load(plotParameters("ROTATED.ORX", "Lower"));
+    ASSERT_EQ(readBack.records.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_LT(angleBetween(rotated.records[i].azimuth, rotated.records[i].colatitude,
+                               readBack.records[i].azimuth, readBack.records[i].colatitude),
+                  1.5e-4)
+            << i;
+    ASSERT_EQ(readBack.data.specialCount, 1);
+    EXPECT_EQ(readBack.data.specialData[0].symbolLetter, '*');
+}
 
 TEST(RotatedDataLine, SectorLettersOfStrikeGivenPlanes) {
     struct Case {

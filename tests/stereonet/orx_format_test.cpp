@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,17 @@ TEST(OrxFormatReading, ReadsEveryLineFormAsATable) {
         {"LF line ends",
          "Lower * t\n 10.0 20.0 L N\n 30.0 40.0 P G\n",
          {{10.0, 20.0, 'L', ' ', 'N'}, {30.0, 40.0, 'P', ' ', 'G'}}},
+        {"lone CR line ends",
+         "Lower * t\r 10.0 20.0 L N\r 30.0 40.0 P G\r",
+         {{10.0, 20.0, 'L', ' ', 'N'}, {30.0, 40.0, 'P', ' ', 'G'}}},
+        {"one lone CR among CR LF",
+         "Lower * x\r\n 120.0  45.0 L N\r\n 130.0  40.0 L N\r 140.0  35.0 L N\r\n",
+         {{120.0, 45.0, 'L', ' ', 'N'},
+          {130.0, 40.0, 'L', ' ', 'N'},
+          {140.0, 35.0, 'L', ' ', 'N'}}},
+        {"lone CR after the rest of a line",
+         "Lower * t\r 10.0 20.0 L N station 4\r 30.0 40.0 P G rest\r",
+         {{10.0, 20.0, 'L', ' ', 'N'}, {30.0, 40.0, 'P', ' ', 'G'}}},
         {"no line end after the last line",
          "Lower * t\r\n 10.0 20.0 L N\r\n 30.0 40.0 P G",
          {{10.0, 20.0, 'L', ' ', 'N'}, {30.0, 40.0, 'P', ' ', 'G'}}},
@@ -285,6 +297,8 @@ TEST(OrxFormatReading, BadDataEndTheProgramNamingFileAndLine) {
          "ORIVEX: reading DEMO.ORX, line 2: the data end before the second angle\n"},
         {"control characters not echoed", "Lower * t\r\n 1\x1b[2J 2 L N\r\n",
          "ORIVEX: reading DEMO.ORX, line 2: \"1?[2J\" is not a number\n"},
+        {"lines ended by a lone CR counted", "Lower * t\r 1 2 L N\r\r 4O 2 L N\r",
+         "ORIVEX: reading DEMO.ORX, line 4: \"4O\" is not a number\n"},
         {"runaway token cut short", "Lower * t\r\n" + std::string(5000, '7') + "x 2 L N\r\n",
          "ORIVEX: reading DEMO.ORX, line 2: \"" + std::string(40, '7') + "...\" is not a number\n"},
     };
@@ -301,4 +315,101 @@ TEST(OrxFormatReading, FailureLinesCarryTheReadingProgramsName) {
     Failure end = failureOf("Lower * t\r\n 1,5 20.0 L N\r\n");
     setProgramName("ORIVEX");
     EXPECT_EQ(end.message, "ORIPREP: reading DEMO.ORX, line 2: \"1,5\" is not a number\n");
+}
+
+// The programs' reading refuses an angle no writer could give back in its
+// columns; the limits themselves are angles.
+TEST(OrxFormatCheckedReading, AnglesOutsideMinus360To360EndTheProgramNamingFileAndLine) {
+    TemporaryFolder folder;
+    setProgramName("ORIVEX");
+    struct Case {
+        const char* line;
+        const char* message; // nullptr: taken
+    } cases[] = {
+        {" 360.0 -360.0 L N", nullptr},
+        {"-360 360 P G", nullptr},
+        {"3.5e42 10.0 L N", "\"3.5e42\" is not an angle from -360 to 360"},
+        {"10.0 1e45 L N", "\"1e45\" is not an angle from -360 to 360"},
+        {"360.05 10.0 L N", "\"360.05\" is not an angle from -360 to 360"},
+        {"10.0 -360.01 L N", "\"-360.01\" is not an angle from -360 to 360"},
+        {"12345.6 90.0 L Z", "\"12345.6\" is not an angle from -360 to 360"},
+    };
+    for (const auto& c : cases) {
+        writeWholeFile("DEMO.ORX", "Lower * t\r\n 1 2 L N\r\n" + std::string(c.line) + "\r\n");
+        InputFile in("DEMO.ORX");
+        readHeaderLine(in, 80);
+        readCheckedDataLine(in);
+        try {
+            DataLineRead read = readCheckedDataLine(in);
+            EXPECT_EQ(c.message, nullptr) << c.line;
+            EXPECT_TRUE(atEndOfData(in)) << c.line;
+            EXPECT_EQ(std::abs(read.line.firstAngle), 360.0) << c.line;
+        } catch (const Error& error) {
+            ASSERT_NE(c.message, nullptr) << c.line << ": " << error.what();
+            EXPECT_EQ(error.line(), 3) << c.line;
+            EXPECT_EQ(programEndOf(error).message,
+                      std::string("ORIVEX: reading DEMO.ORX, line 3: ") + c.message + "\n");
+        }
+    }
+}
+
+TEST(OrxFormatCheckedReading, NextDataLineKeepsEachLineAsItStands) {
+    TemporaryFolder folder;
+    struct Case {
+        const char* name;
+        std::string data;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"written form and digits beyond the one decimal",
+         "  12.34  45.67 L N\r\n 359.96   0.04 P G\r\n",
+         {"  12.34  45.67 L N", " 359.96   0.04 P G"}},
+        {"blank lines before a datum are not part of it",
+         "\r\n   \r\n\t\r\n   1 2 L N\r\n\r\n",
+         {"   1 2 L N"}},
+        {"the rest of the line, lower case and other separators kept",
+         " 10 20\tl;n  station 4\r\n",
+         {" 10 20\tl;n  station 4"}},
+        {"lone CR and LF line ends",
+         " 1 2 L N\r 3 4 P G\n 5 6 E N",
+         {" 1 2 L N", " 3 4 P G", " 5 6 E N"}},
+        {"numbers on lines of their own", " 10.0\n 20.0 L N\r\n", {" 10.0\r\n 20.0 L N"}},
+        {"a character 26 right after the letters", " 1 2 L N\x1a 3 4 L N\r\n", {" 1 2 L N"}},
+    };
+    for (const auto& c : cases) {
+        writeWholeFile("DEMO.ORX", "Lower * t\r\n" + c.data);
+        InputFile in("DEMO.ORX");
+        readHeaderLine(in, 80);
+        std::vector<std::string> texts;
+        DataLineRead read;
+        while (readNextDataLine(in, read))
+            texts.push_back(read.text);
+        EXPECT_EQ(texts, c.texts) << c.name;
+        // Each text, as the writers end it, reads back to its datum.
+        in.open("DEMO.ORX");
+        readHeaderLine(in, 80);
+        std::string copy = "Lower * t\r\n";
+        std::vector<ReadDatum> data;
+        while (readNextDataLine(in, read)) {
+            copy += read.text + "\r\n";
+            data.push_back({read.line.firstAngle, read.line.secondAngle, read.line.directionLetter,
+                            read.separator, read.line.symbolLetter});
+        }
+        EXPECT_EQ(readContent(copy).data, data) << c.name;
+    }
+}
+
+// Only a blank or a tab ends the second angle, so any other separator read
+// is written as a blank; the line then reads back to the same datum.
+TEST(OrxFormatWriting, ASeparatorThatWouldJoinTheNumberIsWrittenAsABlank) {
+    TemporaryFolder folder;
+    for (char separator : {',', ';', 'x', '\0', '\x1a'}) {
+        std::string line = dataLineText({120.0, 50.0, 'L', 'N'}, 6, 1, separator);
+        EXPECT_EQ(line, " 120.0  50.0 L N\r\n") << int(separator);
+    }
+    WholeFile read = readContent("Lower * t\r\n 120.0  50.0 L,N\r\n");
+    ASSERT_EQ(read.data.size(), 1u);
+    EXPECT_EQ(read.data[0].separator, ',');
+    std::string written = dataLineText({120.0, 50.0, 'L', 'N'}, 7, 2, read.data[0].separator);
+    std::vector<ReadDatum> again = readContent("Lower * t\r\n" + written).data;
+    EXPECT_EQ(again, (std::vector<ReadDatum>{{120.0, 50.0, 'L', ' ', 'N'}}));
 }

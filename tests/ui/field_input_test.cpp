@@ -43,6 +43,20 @@ TEST(ReadField, AcceptsOnlyTheKeysOfItsKind) {
         {"optional integer", fieldOptionalInteger, 2, "7\r", "7", fieldOptionalInteger},
         {"optional integer, full", fieldOptionalInteger, 2, "12", "12", fieldOptionalInteger},
         {"optional integer, Enter first", fieldOptionalInteger, 2, "x\r", "", fieldLeftEmpty},
+        {"Backspace takes back the last key", fieldFileName, 8, "abx\bc\r", "ABC", fieldFileName},
+        {"DEL takes back the last key", fieldFileName, 8,
+         "abxy\x7f\x7f"
+         "c\r",
+         "ABC", fieldFileName},
+        {"Backspace and DEL on an empty field ignored", fieldFileName, 8,
+         "\b\x7f"
+         "a\b\bb\r",
+         "B", fieldFileName},
+        {"taken back to empty, the next key is the first", fieldSignedReal, 5, "-\b5-\b\b-3\r",
+         "-3", fieldSignedReal},
+        {"taken back to empty, Enter leaves it empty", fieldOptionalInteger, 2, "7\b\r", "",
+         fieldLeftEmpty},
+        {"a field of one ignores Backspace", fieldHemisphere, 1, "\b\x7fu", "U", fieldHemisphere},
     };
     for (const auto& c : cases) {
         ScreenBuffer screen;
@@ -72,6 +86,19 @@ TEST(ReadField, DrawsUnderscoresAndWaitsAgainAfterAnEmptyAnswer) {
         EXPECT_EQ(screen.cursorRow(), 6) << int(kind);
         EXPECT_EQ(given, kind);
     }
+}
+
+// The field shows its underscore again where a key was taken back, with the
+// cursor on it; nothing around the field changes.
+TEST(ReadField, BackspaceRestoresTheUnderscore) {
+    ScreenBuffer screen;
+    screen.writeAt(40, 6, std::string(30, '#'));
+    screen.typeKeys("abc\b");
+    FieldKind kind = fieldFileName;
+    EXPECT_THROW(readField(screen, 52, 6, 8, kind), ScriptExhausted);
+    EXPECT_EQ(screen.text(40, 6, 30), std::string(12, '#') + "ab______" + std::string(10, '#'));
+    EXPECT_EQ(screen.cursorColumn(), 54);
+    EXPECT_EQ(screen.cursorRow(), 6);
 }
 
 TEST(ReadField, IgnoresExtendedKeys) {
