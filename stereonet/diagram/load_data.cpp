@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace stereonet {
 
@@ -45,7 +46,8 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
     data.specialLeftOut = 0;
 
     HeaderLine header = readHeaderLine(dataFile, 80);
-    if (!hemisphereOfWord(header.hemisphere))
+    const std::optional<Hemisphere> dataHemisphere = hemisphereOfWord(header.hemisphere);
+    if (!dataHemisphere)
         throw InconsistentDataFile(dataFile.path());
     data.dataHemisphere = header.hemisphere;
     data.headerMark = header.headerMark;
@@ -67,7 +69,7 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
                         shownLetter(datum.directionLetter) +
                             " is not a direction letter (L, P, N, E, S or W)");
 
-        LoadedDirection direction = directionOfDatum(datum, data.dataHemisphere);
+        LoadedDirection direction = directionOfDatum(datum, *dataHemisphere);
         if (!isDirectionValue(direction.azimuth) || !isDirectionValue(direction.colatitude))
             throw Error(dataFile.path(), line, "an angle too large to be a direction");
         if (diagram.rotation)
