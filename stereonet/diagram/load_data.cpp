@@ -27,12 +27,11 @@ bool isDirectionValue(double value) {
 
 class ForwardingSink : public RecordSink {
   public:
-    explicit ForwardingSink(const std::function<void(const OrientationRecord&)>& visit)
-        : visit_(visit) {}
-    void add(const OrientationRecord& record) override { visit_(record); }
+    explicit ForwardingSink(BlockBuffer& buffer) : buffer_(buffer) {}
+    void add(const OrientationRecord& record) override { buffer_.add(record); }
 
   private:
-    const std::function<void(const OrientationRecord&)>& visit_;
+    BlockBuffer& buffer_;
 };
 
 } // namespace
@@ -104,11 +103,13 @@ std::string specialDataLeftOutNotice(const LoadedData& data) {
            " special data: " + std::to_string(data.specialLeftOut) + " left out of this diagram.";
 }
 
-void DataFileRecords::forEachRecord(const std::function<void(const OrientationRecord&)>& visit) {
+void DataFileRecords::forEachBlock(const std::function<void(RecordBlock)>& visit) {
     InputFile file(path_);
     Diagram pass = diagram_;
-    ForwardingSink sink(visit);
+    BlockBuffer buffer(visit);
+    ForwardingSink sink(buffer);
     loadOrientationData(file, pass, sink);
+    buffer.flush();
 }
 
 } // namespace stereonet
