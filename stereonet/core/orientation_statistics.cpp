@@ -48,8 +48,7 @@ Axis axisOf(const Eigen::Vector3d& vector) {
     return {trend, std::atan2(v.z(), horizontalLength) * degreesPerRadian};
 }
 
-// Adaptive Simpson quadrature of the three Bingham integrands at once, each
-// to a relative tolerance of its own; the integrands are positive.
+// The integrands of F, dF/dk1 and dF/dk2 at a point, or their integrals.
 struct Integrands {
     std::array<double, 3> values{};
 };
@@ -77,38 +76,62 @@ class BinghamIntegrand {
     double sign_;
 };
 
-Integrands simpson(const Integrands& a, const Integrands& m, const Integrands& b, double width) {
+// Gauss-Legendre nodes and weights on [-1, 1] as the eigenvalues and the
+// first eigenvector components of the Jacobi matrix (Golub & Welsch 1969).
+struct GaussRule {
+    static constexpr int size = 20;
+    std::array<double, size> nodes{};
+    std::array<double, size> weights{};
+    GaussRule() {
+        Eigen::MatrixXd jacobi = Eigen::MatrixXd::Zero(size, size);
+        for (int i = 1; i < size; ++i) {
+            const double b = i / std::sqrt(4.0 * i * i - 1.0);
+            jacobi(i, i - 1) = b;
+            jacobi(i - 1, i) = b;
+        }
+        const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(jacobi);
+        for (int i = 0; i < size; ++i) {
+            nodes[i] = solver.eigenvalues()[i];
+            weights[i] = 2.0 * solver.eigenvectors()(0, i) * solver.eigenvectors()(0, i);
+        }
+    }
+};
+
+Integrands gauss(const BinghamIntegrand& f, const GaussRule& rule, double left, double right) {
     Integrands result;
-    for (int k = 0; k < 3; ++k)
-        result.values[k] = width / 6.0 * (a.values[k] + 4.0 * m.values[k] + b.values[k]);
+    const double half = (right - left) / 2.0;
+    const double middle = (left + right) / 2.0;
+    for (int i = 0; i < GaussRule::size; ++i) {
+        const Integrands value = f(middle + half * rule.nodes[i]);
+        for (int k = 0; k < 3; ++k)
+            result.values[k] += half * rule.weights[i] * value.values[k];
+    }
     return result;
 }
 
-void integrate(const BinghamIntegrand& f, double left, double right, const Integrands& fl,
-               const Integrands& fm, const Integrands& fr, const Integrands& whole, int depth,
+// Bisects until the rule on the halves agrees with the rule on the whole to
+// the tolerance of each integrand.
+void integrate(const BinghamIntegrand& f, const GaussRule& rule, double left, double right,
+               const Integrands& whole, const std::array<double, 3>& tolerance, int depth,
                Integrands& sum) {
     const double middle = (left + right) / 2.0;
-    const Integrands flm = f((left + middle) / 2.0);
-    const Integrands fmr = f((middle + right) / 2.0);
-    const Integrands leftPart = simpson(fl, flm, fm, middle - left);
-    const Integrands rightPart = simpson(fm, fmr, fr, right - middle);
+    const Integrands leftPart = gauss(f, rule, left, middle);
+    const Integrands rightPart = gauss(f, rule, middle, right);
     bool converged = depth <= 0;
     if (!converged) {
         converged = true;
-        for (int k = 0; k < 3; ++k) {
-            const double refined = leftPart.values[k] + rightPart.values[k];
-            if (std::fabs(refined - whole.values[k]) > 15.0 * 1e-13 * std::fabs(refined))
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(leftPart.values[k] + rightPart.values[k] - whole.values[k]) >
+                tolerance[k])
                 converged = false;
-        }
     }
     if (converged) {
         for (int k = 0; k < 3; ++k)
-            sum.values[k] += leftPart.values[k] + rightPart.values[k] +
-                             (leftPart.values[k] + rightPart.values[k] - whole.values[k]) / 15.0;
+            sum.values[k] += leftPart.values[k] + rightPart.values[k];
         return;
     }
-    integrate(f, left, middle, fl, flm, fm, leftPart, depth - 1, sum);
-    integrate(f, middle, right, fm, fmr, fr, rightPart, depth - 1, sum);
+    integrate(f, rule, left, middle, leftPart, tolerance, depth - 1, sum);
+    integrate(f, rule, middle, right, rightPart, tolerance, depth - 1, sum);
 }
 
 // The concave log-likelihood per datum, less a constant: k1 S3 + k2 S2 - ln F.
@@ -132,18 +155,29 @@ double axialAngle(const Direction& a, const Direction& b) {
 }
 
 BinghamMoments binghamMoments(double k1, double k2) {
+    static const GaussRule rule;
     const BinghamIntegrand f(k1, k2);
     // The integrands gather near v = 0 (the first eigenvector) within about
-    // 1 / |k|: pieces of every decimal scale keep each one resolved.
-    Integrands sum;
-    double left = 0.0;
-    for (double right = 1e-15; left < 1.0; right = std::min(1.0, right * 10.0)) {
-        const Integrands fl = f(left);
-        const Integrands fr = f(right);
-        const Integrands fm = f((left + right) / 2.0);
-        integrate(f, left, right, fl, fm, fr, simpson(fl, fm, fr, right - left), 40, sum);
+    // 1 / |k|: pieces of every decimal scale keep each one resolved. A first
+    // pass gives the totals that the tolerances are relative to.
+    std::vector<std::pair<double, double>> pieces;
+    for (double left = 0.0, right = 1e-15; left < 1.0; right = std::min(1.0, right * 10.0)) {
+        pieces.emplace_back(left, right);
         left = right;
     }
+    std::vector<Integrands> first;
+    Integrands estimate;
+    for (const auto& [left, right] : pieces) {
+        first.push_back(gauss(f, rule, left, right));
+        for (int k = 0; k < 3; ++k)
+            estimate.values[k] += first.back().values[k];
+    }
+    std::array<double, 3> tolerance{};
+    for (int k = 0; k < 3; ++k)
+        tolerance[k] = 1e-13 * estimate.values[k];
+    Integrands sum;
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        integrate(f, rule, pieces[p].first, pieces[p].second, first[p], tolerance, 30, sum);
     const double normalising = sum.values[0];
     return {normalising, sum.values[1] / normalising, sum.values[2] / normalising};
 }
@@ -161,9 +195,9 @@ BinghamConcentration binghamConcentration(double s2, double s3) {
     Eigen::Vector2d k(std::min(0.0, 1.5 - 0.5 / s3), std::min(0.0, 1.5 - 0.5 / s2));
     const Eigen::Vector2d target(s3, s2);
     BinghamMoments m = binghamMoments(k[0], k[1]);
-    for (int iteration = 0; iteration < 200; ++iteration) {
+    for (int iteration = 0; iteration < 100; ++iteration) {
         const Eigen::Vector2d gradient = target - Eigen::Vector2d(m.third, m.second);
-        if (gradient.lpNorm<Eigen::Infinity>() < 1e-14)
+        if ((gradient.array().abs() <= 1e-10 * target.array()).all())
             break;
         Eigen::Matrix2d covariance;
         for (int column = 0; column < 2; ++column) {
@@ -192,11 +226,11 @@ BinghamConcentration binghamConcentration(double s2, double s3) {
             const BinghamMoments mt = binghamMoments(trial[0], trial[1]);
             if (logLikelihood(trial[0], trial[1], s2, s3, mt) >= before - 1e-15 || halving == 59) {
                 const bool settled = (trial - k).lpNorm<Eigen::Infinity>() <=
-                                     1e-13 * std::max(1.0, k.lpNorm<Eigen::Infinity>());
+                                     1e-11 * std::max(1.0, k.lpNorm<Eigen::Infinity>());
                 k = trial;
                 m = mt;
                 if (settled)
-                    iteration = 200;
+                    iteration = 100;
                 break;
             }
         }

@@ -24,10 +24,11 @@ struct Axis {
     double plunge = 0.0;
 };
 
-// Eigenvalues and the Bingham parameters below this are taken as 0, and two
+// Eigenvalues below this are taken as 0, and two
 // eigenvalues closer than it as equal: rounding leaves about 1e-16 where the
-// exact figure is 0.
-constexpr double eigenvalueTolerance = 1e-12;
+// exact figure is 0, and angles read in degrees carry relative errors of about
+// 1e-10.
+constexpr double eigenvalueTolerance = 1e-9;
 
 // The axis of the direction (azimuth clockwise from north, colatitude from
 // the downward vertical, both in radians) and of a vector (north, east,
@@ -75,7 +76,8 @@ struct BinghamConcentration {
 // adaptive quadrature of the Bessel-function form
 //   F = integral from 0 to 1 of exp(k s) I0e(d s) du,  s = 1 - u^2,
 // with k the larger parameter, d = |k1 - k2| / 2, I0e the exponentially
-// scaled modified Bessel function, to a relative 1e-12.
+// scaled modified Bessel function: Gauss-Legendre rules of 20 nodes on
+// pieces of every decimal scale in 1 - u, bisected to 1e-13 of the total.
 struct BinghamMoments {
     double normalisingConstant = 0.0;
     double third = 0.0;
