@@ -232,7 +232,10 @@ std::string statisticsText(const FileStatistics& file) {
         out << "  " << padded("  area per class", 36) << "per cent of the area\n";
         const int last = std::min(d.concentration.maxConcentration, concentrationClasses - 1);
         for (int k = 0; k <= last; ++k)
-            out << row("    " + std::to_string(k) + " to " + std::to_string(k + 1) + " times",
+            out << row("    " + std::to_string(k) +
+                           (k == concentrationClasses - 1
+                                ? " or more times"
+                                : " to " + std::to_string(k + 1) + " times"),
                        rightAligned(fixed(d.concentration.areaPercent[k], 2), 6));
         out << "  " << padded("  area at or above a level", 36) << "per cent of the area\n";
         for (std::size_t k = 0; k < d.levelAreaPercent.size(); ++k)
