@@ -41,6 +41,7 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
     const DiagramSettings& settings = diagram.settings;
     LoadedData& data = diagram.data;
     data.sampleSize = 0;
+    data.planeCount = 0;
     data.specialCount = 0;
     data.specialLeftOut = 0;
 
@@ -83,6 +84,8 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
 
         if (datum.symbolLetter == 'N') {
             ++data.sampleSize;
+            if (datum.directionLetter != 'L')
+                ++data.planeCount;
             sink.add({direction.azimuth, direction.colatitude,
                       static_cast<std::int8_t>(direction.sense)});
         } else if (data.specialCount < maxSpecialData) {
