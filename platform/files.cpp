@@ -445,6 +445,22 @@ int InputFile::peek() {
     return pending_;
 }
 
+std::size_t InputFile::readBlock(char* buffer, std::size_t size) {
+    if (size == 0 || !file_)
+        return 0;
+    std::size_t count = 0;
+    if (pending_ != -2) {
+        if (pending_ == -1)
+            return 0;
+        buffer[count++] = static_cast<char>(pending_);
+        pending_ = -2;
+    }
+    count += std::fread(buffer + count, 1, size - count, file_);
+    if (count < size && std::ferror(file_))
+        failWithErrno("reading " + path_);
+    return count;
+}
+
 int InputFile::get() {
     int c = peek();
     if (c == -1)
