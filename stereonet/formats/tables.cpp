@@ -153,7 +153,8 @@ double azimuthDifference(double a, double b) {
 
 // A letter parallel to the strike leaves the side of the dip open.
 bool letterDecidesSide(double strike, char letter) {
-    return std::fabs(azimuthDifference(strike, compassDirection(letter)) - 90.0) > 0.0;
+    const double difference = azimuthDifference(strike, compassDirection(letter));
+    return difference != 0.0 && difference != 180.0;
 }
 
 // Of strike + 90 and strike - 90, the one within 90 degrees of the letter.
@@ -162,6 +163,19 @@ double dipDirectionOfStrike(double strike, char letter) {
     if (azimuthDifference(direction, compassDirection(letter)) > 90.0)
         direction = reduced(std::fmod(direction + 180.0, 360.0));
     return direction;
+}
+
+// The middle of a quadrant of two letters: NE 45, SE 135, SW 225, NW 315.
+std::optional<double> quadrantDirection(const std::string& quadrant) {
+    if (quadrant == "ne")
+        return 45.0;
+    if (quadrant == "se")
+        return 135.0;
+    if (quadrant == "sw")
+        return 225.0;
+    if (quadrant == "nw")
+        return 315.0;
+    return std::nullopt;
 }
 
 std::string numberText(double value) {
@@ -487,6 +501,7 @@ void TableReader::resolveColumns() {
             return;
         if (c.compact >= 0) {
             c.way = Way::Compact;
+            c.first = c.compact;
             return;
         }
         throw Error(file_.path(), line,
@@ -663,8 +678,25 @@ DataLine TableReader::datumOfRow() {
         datum.secondAngle = inclination(second, cells_[second], "a dip");
         if (letter == 0) {
             const std::string quadrant = normalName(trimmed(cells_[c.quadrant]));
-            if (quadrant != "n" && quadrant != "e" && quadrant != "s" && quadrant != "w")
-                refuseCell(c.quadrant, cells_[c.quadrant], "is not a dip quadrant N, E, S or W");
+            const std::optional<double> between = quadrantDirection(quadrant);
+            if (!between && quadrant != "n" && quadrant != "e" && quadrant != "s" &&
+                quadrant != "w")
+                refuseCell(c.quadrant, cells_[c.quadrant],
+                           "is not a dip quadrant: N, E, S, W, NE, SE, SW or NW");
+            if (between) {
+                // Of strike + 90 and strike - 90, the one in the quadrant's
+                // half of the compass, given by its dip direction.
+                const double direction = reduced(std::fmod(strike + 90.0, 360.0));
+                const double difference = azimuthDifference(direction, *between);
+                if (difference == 90.0)
+                    refuseCell(first, cells_[first],
+                               "is a strike along the dip quadrant " + upperCaseText(quadrant) +
+                                   ", which leaves the side of the dip open");
+                datum.firstAngle =
+                    difference < 90.0 ? direction : reduced(std::fmod(direction + 180.0, 360.0));
+                datum.directionLetter = 'P';
+                return withSymbol(datum);
+            }
             letter = static_cast<char>(quadrant[0] - 'a' + 'A');
         }
         if (!letterDecidesSide(strike, letter))
@@ -674,6 +706,11 @@ DataLine TableReader::datumOfRow() {
         datum.firstAngle = strike;
         datum.directionLetter = letter;
     }
+    return withSymbol(datum);
+}
+
+DataLine TableReader::withSymbol(DataLine datum) const {
+    const Columns& c = *columns_;
 
     datum.symbolLetter = 'N';
     if (c.symbol >= 0) {

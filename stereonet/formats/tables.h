@@ -75,6 +75,7 @@ class TableReader {
     void readCommentHeader();
     void resolveColumns();
     DataLine datumOfRow();
+    DataLine withSymbol(DataLine datum) const;
     [[noreturn]] void refuseCell(int column, std::string_view value, const std::string& what) const;
 
     static void fieldEnded(void* text, std::size_t length, void* reader);
