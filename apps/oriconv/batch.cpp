@@ -80,15 +80,6 @@ std::string titleOption(const std::string& text) {
     return text;
 }
 
-char delimiterOption(const std::string& text) {
-    const std::string word = lowerCase(text);
-    if (word == "tab" || word == "\t")
-        return '\t';
-    if (word == "," || word == ";" || word == "|")
-        return word[0];
-    refuse("--delimiter: must be , ; | or tab");
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code error;
     if (fs::equivalent(a, b, error))
@@ -126,32 +117,12 @@ std::string outputPath(const ConvertOptions& o, const char* extension) {
 }
 
 void importTable(const ConvertOptions& o, const std::function<bool(const char*)>& given) {
-    TableOptions options;
-    if (given("--delimiter"))
-        options.delimiter = delimiterOption(o.delimiter);
-    options.decimalComma = o.decimalComma;
-    if (options.decimalComma && options.delimiter == ',')
-        refuse("--delimiter: a comma cannot be the delimiter with --decimal-comma");
-    if (given("--convention")) {
-        options.convention = tableConventionOfWord(o.convention);
-        if (!options.convention)
-            refuse("--convention: must be rhr, dipdir or trend-plunge");
-    }
-    if (given("--columns")) {
-        std::string_view rest = o.columns;
-        for (;;) {
-            const std::size_t comma = rest.find(',');
-            options.columns.emplace_back(rest.substr(0, comma));
-            if (comma == std::string_view::npos)
-                break;
-            rest.remove_prefix(comma + 1);
-        }
-        if (options.columns.size() > 2 ||
-            std::any_of(options.columns.begin(), options.columns.end(),
-                        [](const std::string& name) { return name.empty(); }))
-            refuse("--columns: must be A,B (the two angle columns) or A (one DIRECTION/DIP "
-                   "column)");
-    }
+    auto text = [&](const char* name, const std::string& value) {
+        return given(name) ? std::optional(value) : std::nullopt;
+    };
+    const TableOptions options =
+        tableOptionsOfText(text("--delimiter", o.delimiter), o.decimalComma,
+                           text("--columns", o.columns), text("--convention", o.convention));
     const std::optional<std::string> hemisphere =
         given("--hemisphere") ? std::optional(hemisphereOption(o.hemisphere)) : std::nullopt;
     const std::optional<std::string> title =

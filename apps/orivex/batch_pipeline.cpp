@@ -74,7 +74,7 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
             rotatedText = [&rotated](std::string_view text) { rotated->write(text); };
         // A table (.csv, .tsv, .txt) is read as it stands, without conversion.
         if (isTablePath(plot.dataPath))
-            loadTableData(data, TableOptions{}, diagram, records, rotatedText);
+            loadTableData(data, plot.table, diagram, records, rotatedText);
         else
             loadOrientationData(data, diagram, records, rotatedText);
     } catch (const Error& error) {

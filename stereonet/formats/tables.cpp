@@ -217,6 +217,45 @@ std::optional<TableConvention> tableConventionOfWord(std::string_view word) {
     return std::nullopt;
 }
 
+TableOptions tableOptionsOfText(const std::optional<std::string>& delimiter, bool decimalComma,
+                                const std::optional<std::string>& columns,
+                                const std::optional<std::string>& convention) {
+    TableOptions options;
+    options.decimalComma = decimalComma;
+    if (delimiter) {
+        const std::string word = normalName(*delimiter);
+        if (word == "tab" || *delimiter == "\t")
+            options.delimiter = '\t';
+        else if (word == "," || word == ";" || word == "|")
+            options.delimiter = word[0];
+        else
+            throw Error("--delimiter", "must be , ; | or tab");
+        if (decimalComma && options.delimiter == ',')
+            throw Error("--delimiter", "a comma cannot be the delimiter with --decimal-comma");
+    }
+    if (convention) {
+        options.convention = tableConventionOfWord(*convention);
+        if (!options.convention)
+            throw Error("--convention", "must be rhr, dipdir or trend-plunge");
+    }
+    if (columns) {
+        std::string_view rest = *columns;
+        for (;;) {
+            const std::size_t comma = rest.find(',');
+            options.columns.emplace_back(trimmed(rest.substr(0, comma)));
+            if (comma == std::string_view::npos)
+                break;
+            rest.remove_prefix(comma + 1);
+        }
+        if (options.columns.size() > 2 ||
+            std::any_of(options.columns.begin(), options.columns.end(),
+                        [](const std::string& name) { return name.empty(); }))
+            throw Error("--columns",
+                        "must be A,B (the two angle columns) or A (one DIRECTION/DIP column)");
+    }
+    return options;
+}
+
 bool isTablePath(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)

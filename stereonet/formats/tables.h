@@ -35,6 +35,13 @@ struct TableOptions {
 // "rhr", "dipdir", "trend-plunge"; nothing for another word.
 std::optional<TableConvention> tableConventionOfWord(std::string_view word);
 
+// The options as a command line gives them (nothing: not given): a
+// delimiter ",", ";", "|" or "tab", the columns "A,B" or "A", the convention
+// word. A bad one throws Error with the option as its context.
+TableOptions tableOptionsOfText(const std::optional<std::string>& delimiter, bool decimalComma,
+                                const std::optional<std::string>& columns,
+                                const std::optional<std::string>& convention);
+
 // A table of orientation data in text (CSV, TSV), read a row at a time so
 // that memory stays bounded however long the table is: each row becomes the
 // data line the .ORX would hold for it. Comment lines ("#") and blank lines

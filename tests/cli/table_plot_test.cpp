@@ -70,3 +70,26 @@ TEST(TablePlot, BadTableIsOneLineAndNoDiagram) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TablePlot, TableOptionsReachTheReader) {
+    TemporaryFolder folder(false);
+    writeWholeFile(folder / "c.csv", "Orientation;Symbol\n045/30,5;\n120/10;X\n");
+    writeWholeFile(folder / "C.ORX", crlf("Lower * c.csv\n  45.0  30.5 P N\n 120.0  10.0 P X\n"));
+    const OrivexRun table = runOrivex({"plot", "c.csv", "-o", "table.plt", "-f", "scatter",
+                                       "--convention", "dipdir", "--decimal-comma"},
+                                      folder.path());
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    const OrivexRun orx =
+        runOrivex({"plot", "C.ORX", "-o", "orx.plt", "-f", "scatter"}, folder.path());
+    ASSERT_EQ(orx.exitCode, 0) << orx.err;
+    EXPECT_EQ(readWholeFile(folder / "table.plt"), readWholeFile(folder / "orx.plt"));
+
+    const OrivexRun bad =
+        runOrivex({"plot", "c.csv", "-o", "bad.plt", "--delimiter", "x"}, folder.path());
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.err, "orivex: --delimiter: must be , ; | or tab\n");
+}
+
+} // namespace
