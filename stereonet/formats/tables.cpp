@@ -265,7 +265,7 @@ bool isTablePath(std::string_view path) {
 }
 
 TableReader::TableReader(InputFile& file, TableOptions options)
-    : file_(file), options_(std::move(options)), parser_(std::make_unique<csv_parser>()),
+    : file_(file), options_(std::move(options)), parser_(new csv_parser{}),
       columns_(std::make_unique<Columns>()), block_(blockSize) {
     if (options_.decimalComma && options_.delimiter == ',')
         throw Error("--delimiter", "a comma cannot be the delimiter with --decimal-comma");
@@ -283,8 +283,11 @@ TableReader::TableReader(InputFile& file, TableOptions options)
     resolveColumns();
 }
 
-TableReader::~TableReader() {
-    csv_free(parser_.get());
+TableReader::~TableReader() = default;
+
+void TableReader::ParserRelease::operator()(csv_parser* parser) const {
+    csv_free(parser);
+    delete parser;
 }
 
 void TableReader::setHemisphere(std::string_view word) {

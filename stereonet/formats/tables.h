@@ -90,7 +90,11 @@ class TableReader {
 
     InputFile& file_;
     TableOptions options_;
-    std::unique_ptr<csv_parser> parser_;
+    // Freed by libcsv's own csv_free, also when the constructor throws.
+    struct ParserRelease {
+        void operator()(csv_parser* parser) const;
+    };
+    std::unique_ptr<csv_parser, ParserRelease> parser_;
     std::optional<HeaderLine> headerLine_;
     bool bothHemispheres_ = false;
     std::unique_ptr<Columns> columns_;
