@@ -391,12 +391,11 @@ bool TableReader::nextRow() {
     rowReady_ = false;
     while (!rowReady_) {
         if (!readPhysicalLine()) {
-            {
-                const bool open = parser_->pstate != 0 || cellCount_ > 0;
-                if (open && csv_fini(parser_.get(), fieldEnded, rowEnded, this) != 0)
-                    throw Error(file_.path(), rowLine_,
-                                "a quoted cell is not closed by the end of the file");
-            }
+            // The last row may end without a line end.
+            const bool open = parser_->pstate != 0 || cellCount_ > 0;
+            if (open && csv_fini(parser_.get(), fieldEnded, rowEnded, this) != 0)
+                throw Error(file_.path(), rowLine_,
+                            "a quoted cell is not closed by the end of the file");
             return rowReady_;
         }
         const bool rowStart = parser_->pstate == 0 && cellCount_ == 0;
