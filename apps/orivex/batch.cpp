@@ -56,6 +56,11 @@ struct PlotOptions {
     std::string output;
     std::string format;
     bool stats = false;
+    // How a table is read.
+    std::string delimiter;
+    bool decimalComma = false;
+    std::string columns;
+    std::string convention;
 };
 
 // The options of `orivex stats`, as typed.
@@ -398,6 +403,12 @@ PlotRequest requestOf(const PlotOptions& o, const CLI::App& plot) {
     if (!given("--output"))
         refuse("--output: is needed: a .plt or .prn file, a folder, or - for standard output");
     PlotRequest request;
+    auto text = [&](const char* name, const std::string& value) {
+        return given(name) ? std::optional(value) : std::nullopt;
+    };
+    request.common.table = stereonet::tableOptionsOfText(
+        text("--delimiter", o.delimiter), o.decimalComma, text("--columns", o.columns),
+        text("--convention", o.convention));
     chooseSettings(request.common, typed, o, given);
     chooseOutputs(request, typed, o, given);
     request.stats = o.stats;
@@ -588,7 +599,8 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
     app.require_subcommand(1);
     CLI::App* plot = app.add_subcommand(
         "plot", "Plot one diagram per data file (.ORX) to a plotter or printer stream");
-    plot->add_option("DATA", o.dataPaths, "Data files (.ORX); - reads standard input")
+    plot->add_option("DATA", o.dataPaths,
+                     "Data files (.ORX, or tables .csv .tsv .txt); - reads standard input")
         ->type_name("");
     plot->add_option("-o,--output", o.output,
                      "Output: FILE.plt (HP-GL), FILE.prn (printer), - (standard output) or, "
@@ -627,6 +639,17 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
                      "Start from a device configuration file (ORIVEX.INP format)")
         ->type_name("FILE");
     plot->add_flag("--stats", o.stats, "Print the concentration statistics of a contoured figure");
+    plot->add_option("--delimiter", o.delimiter,
+                     "A table's delimiter: , ; | or tab (default: found from its header row)")
+        ->type_name("D");
+    plot->add_flag("--decimal-comma", o.decimalComma, "A table's numbers have a decimal comma");
+    plot->add_option("--columns", o.columns,
+                     "A table's two angle columns, or its one DIRECTION/DIP column, by header name")
+        ->type_name("A,B");
+    plot->add_option("--convention", o.convention,
+                     "What a table's angles are: rhr (strike, dip to the right), dipdir or "
+                     "trend-plunge")
+        ->type_name("C");
     StatsOptions statsOptions;
     addStatsCommand(app, statsOptions);
     try {

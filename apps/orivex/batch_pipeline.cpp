@@ -72,7 +72,11 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
         TextWriter rotatedText;
         if (rotated)
             rotatedText = [&rotated](std::string_view text) { rotated->write(text); };
-        loadOrientationData(data, diagram, records, rotatedText);
+        // A table (.csv, .tsv, .txt) is read as it stands, without conversion.
+        if (isTablePath(plot.dataPath))
+            loadTableData(data, plot.table, diagram, records, rotatedText);
+        else
+            loadOrientationData(data, diagram, records, rotatedText);
     } catch (const Error& error) {
         if (error.file() == standardInputPath)
             throw Error("standard input", error.line(), error.reason());

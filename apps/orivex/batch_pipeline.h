@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stereonet/diagram/settings.h"
+#include "stereonet/formats/tables.h"
 
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct BatchPlot {
     std::string outputPath;
     std::optional<std::string> matrixPath;
     std::optional<std::string> rotatedPath;
+    // How a data file that is a table (.csv, .tsv, .txt) is read.
+    stereonet::TableOptions table;
 };
 
 // Plots the diagram and returns the lines of its concentration statistics
