@@ -83,7 +83,7 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
         if (datum.symbolLetter == 'N') {
             ++data.sampleSize;
             sink.add({direction.azimuth, direction.colatitude,
-                      static_cast<std::int8_t>(direction.sense)});
+                      static_cast<std::int8_t>(direction.sense), datum.directionLetter != 'L'});
         } else if (data.specialCount < maxSpecialData) {
             data.specialData[data.specialCount] = {direction.azimuth, direction.colatitude,
                                                    datum.symbolLetter,
