@@ -173,6 +173,11 @@ struct FigureCanvas::State {
     std::vector<std::string> levelLabels;
     bool contoured = false;
     std::optional<DensityMaximum> maximum;
+    // The crop of the finished figure: its top left corner in the frame,
+    // and the scale to the width asked for.
+    double cropX = 0.0;
+    double cropY = 0.0;
+    double fit = 1.0;
 };
 
 FigureCanvas::FigureCanvas(ByteSink& sink, FigureOptions options, std::string outputName)
@@ -682,6 +687,11 @@ void FigureCanvas::finish(const Diagram& diagram) {
     const double fit = options_.width / (box.x1 - box.x0);
     const double width = options_.width;
     const double height = (box.y1 - box.y0) * fit;
+    s.cropX = box.x0;
+    s.cropY = box.y0;
+    s.fit = fit;
+    // Whole pixels, without a column more for the rounding of the product.
+    auto pixels = [](double length) { return static_cast<int>(std::ceil(length - 1e-6)); };
 
     std::string bytes;
     cairo_surface_t* surface = nullptr;
@@ -704,9 +714,8 @@ void FigureCanvas::finish(const Diagram& diagram) {
         break;
     case FigureFormat::Png:
         perMillimetre = options_.dpi / millimetresPerInch;
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-                                             static_cast<int>(std::ceil(width * perMillimetre)),
-                                             static_cast<int>(std::ceil(height * perMillimetre)));
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(width * perMillimetre),
+                                             pixels(height * perMillimetre));
         break;
     }
     cairo_t* out = cairo_create(surface);
@@ -744,4 +753,8 @@ void FigureCanvas::finish(const Diagram& diagram) {
     sink_.open();
     sink_.write(bytes);
     sink_.close();
+}
+
+CanvasPoint FigureCanvas::figurePosition(double x, double y) const {
+    return {(x - state_->cropX) * state_->fit, (y - state_->cropY) * state_->fit};
 }

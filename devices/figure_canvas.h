@@ -5,6 +5,7 @@
 #include "stereonet/render/canvas.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,10 @@ class FigureCanvas : public stereonet::Canvas {
     bool density(const stereonet::Diagram& diagram, const stereonet::DeviceFrame& frame,
                  const stereonet::DensityMatrix& matrix) override;
     void finish(const stereonet::Diagram& diagram) override;
+
+    // Where a point of the frame lies in the finished figure, in millimetres
+    // from its top left corner (once finish has cropped it).
+    stereonet::CanvasPoint figurePosition(double x, double y) const;
 
     struct State;
 
