@@ -1,5 +1,6 @@
 #include "devices/figure_canvas.h"
 
+#include "platform/cp437.h"
 #include "stereonet/core/concentration.h"
 #include "stereonet/core/contour_bands.h"
 #include "stereonet/core/errors.h"
@@ -139,6 +140,56 @@ std::string escapedXml(std::string_view text) {
         default:
             result += c;
         }
+    }
+    return result;
+}
+
+bool isUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const int length = byte < 0x80         ? 1
+                           : (byte >> 5) == 6  ? 2
+                           : (byte >> 4) == 14 ? 3
+                           : (byte >> 3) == 30 ? 4
+                                               : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (int k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+void appendUtf8(std::string& text, char32_t c) {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A text of the data or the settings as cairo and XML take it: UTF-8 as it
+// is, any other bytes read as code page 437 (the system's own); control
+// characters, which neither can show, become blanks.
+std::string shownText(std::string_view text) {
+    std::string result;
+    const bool utf8 = isUtf8(text);
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127)
+            result += ' ';
+        else if (byte < 128 || utf8)
+            result += c;
+        else
+            appendUtf8(result, unicodeFromCp437(byte));
     }
     return result;
 }
@@ -357,7 +408,7 @@ void FigureCanvas::header(const Diagram& diagram, const DeviceFrame& frame) {
     if (options_.header) {
         double y = 4.5 * u;
         if (!diagram.settings.title.empty()) {
-            showText(cr, s.box, left, y, diagram.settings.title, 4.2 * u, true);
+            showText(cr, s.box, left, y, shownText(diagram.settings.title), 4.2 * u, true);
             y += 5.0 * u;
         }
         const Hemisphere hemisphere = diagram.settings.hemisphere;
@@ -709,7 +760,7 @@ void FigureCanvas::finish(const Diagram& diagram) {
         surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, width * perMillimetre,
                                                       height * perMillimetre);
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
-                                       diagram.settings.title.c_str());
+                                       shownText(diagram.settings.title).c_str());
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "ORIVEX");
         break;
     case FigureFormat::Png:
@@ -748,7 +799,8 @@ void FigureCanvas::finish(const Diagram& diagram) {
         const std::size_t svgEnd =
             svgStart == std::string::npos ? svgStart : bytes.find('>', svgStart);
         if (svgEnd != std::string::npos && !diagram.settings.title.empty())
-            bytes.insert(svgEnd + 1, "\n<title>" + escapedXml(diagram.settings.title) + "</title>");
+            bytes.insert(svgEnd + 1,
+                         "\n<title>" + escapedXml(shownText(diagram.settings.title)) + "</title>");
     }
     sink_.open();
     sink_.write(bytes);

@@ -7,12 +7,9 @@
 #include "stereonet/render/frame.h"
 #include "support/figure_files.h"
 
-#include "support/test_files.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 using namespace stereonet;
@@ -37,9 +34,9 @@ struct PeakFigure {
     double circleTop = 0.0;
 };
 
-PeakFigure drawPeak(FigureOptions options) {
+PeakFigure drawPeak(FigureOptions options, const std::string& title = "Peak & <test>") {
     DiagramSettings settings;
-    settings.title = "Peak & <test>";
+    settings.title = title;
     settings.contourLevels = {{2, "2"}, {4, "4"}, {6, "6"}};
     Diagram diagram = prepareDiagram(settings);
     diagram.data.sampleSize = 10;
@@ -80,8 +77,6 @@ TEST(FigureSvg, IsSvgOneOneInMillimetresWithTheTitleTheCircleAndOnePathPerLevel)
     options.fill = true;
     const PeakFigure figure = drawPeak(options);
     const SvgDocument svg = readSvgDocument(figure.bytes);
-    if (std::getenv("FIGURE_DUMP"))
-        writeWholeFile(std::getenv("FIGURE_DUMP"), figure.bytes);
     ASSERT_TRUE(svg.wellFormed);
     EXPECT_EQ(svg.version, "1.1");
     EXPECT_EQ(svg.width, "120mm");
@@ -184,4 +179,12 @@ TEST(FigurePng, TheDensestCellHasTheTopColourBelowTheLowestIsWhiteAndNorthIsUp) 
         const Rgba beside = pixel(figure.centreX + 3, figure.circleTop - 1.5);
         EXPECT_TRUE(c.transparent ? beside.alpha == 0 : nearColour(beside, 255, 255, 255, 0));
     }
+}
+
+// A title of an old file in code page 437 is shown, not dropped: "Ebene
+// \x82" has the e acute of that code page.
+TEST(FigureSvg, ATitleInCodePage437IsShownInUnicode) {
+    const SvgDocument svg = readSvgDocument(drawPeak({}, "Ebene \x82").bytes);
+    ASSERT_TRUE(svg.wellFormed);
+    EXPECT_EQ(svg.title, "Ebene \u00e9");
 }
