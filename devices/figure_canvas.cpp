@@ -3,7 +3,6 @@
 #include "platform/cp437.h"
 #include "stereonet/core/concentration.h"
 #include "stereonet/core/contour_bands.h"
-#include "stereonet/core/errors.h"
 #include "stereonet/core/geometry.h"
 #include "stereonet/diagram/diagram.h"
 
@@ -724,8 +723,8 @@ void FigureCanvas::finish(const Diagram& diagram) {
 
     for (Layer* layer : {&s.bands, &s.net, &s.over})
         if (cairo_status(layer->cr) != CAIRO_STATUS_SUCCESS)
-            throw Error(outputName_, std::string("drawing the figure: ") +
-                                         cairo_status_to_string(cairo_status(layer->cr)));
+            throw FigureFailure(outputName_ + ": drawing the figure: " +
+                                cairo_status_to_string(cairo_status(layer->cr)));
 
     // Cropped to what is drawn, with a small margin, and scaled to the
     // width asked for.
@@ -789,8 +788,8 @@ void FigureCanvas::finish(const Diagram& diagram) {
         status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
-        throw Error(outputName_,
-                    std::string("writing the figure: ") + cairo_status_to_string(status));
+        throw FigureFailure(outputName_ +
+                            ": writing the figure: " + cairo_status_to_string(status));
 
     if (options_.format == FigureFormat::Svg) {
         // The title as the document's title, for readers and searches: the

@@ -6,10 +6,17 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 enum class FigureFormat { Svg, Pdf, Png };
+
+// cairo could not make the figure (no memory, say): a failure of the
+// system, not of the input. what() names the output.
+struct FigureFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // The format of a file name's extension ("svg", "pdf", "png" in any case),
 // or nothing.
@@ -41,6 +48,9 @@ constexpr double smallestFigureWidth = 40.0;
 constexpr double largestFigureWidth = 1000.0;
 constexpr int smallestDpi = 50;
 constexpr int largestDpi = 2400;
+// Wider PNGs would take more memory than a figure is worth (and cairo's
+// images end at 32767 pixels).
+constexpr int largestPngWidth = 12000;
 constexpr double smallestSymbolSize = 0.2;
 constexpr double largestSymbolSize = 10.0;
 
@@ -49,7 +59,7 @@ constexpr double largestSymbolSize = 10.0;
 // free resolution, in millimetres of the figure, y downwards) and text in
 // DejaVu Sans. Everything is recorded while the diagram is drawn; finish
 // crops the figure to what it draws and writes the whole file to the sink.
-// A cairo failure throws stereonet::Error; a failure of the sink passes
+// A cairo failure throws FigureFailure; a failure of the sink passes
 // through.
 class FigureCanvas : public stereonet::Canvas {
   public:

@@ -442,6 +442,11 @@ void chooseOutputs(PlotRequest& request, const TypedOptions& typed, const PlotOp
     if (kind.device == BatchDevice::Figure && kind.figure != FigureFormat::Png &&
         !typed.pngOnly.empty())
         refuse(typed.pngOnly.front() + ": for a png figure only");
+    if (kind.device == BatchDevice::Figure && kind.figure == FigureFormat::Png &&
+        typed.look.width * typed.look.dpi / 25.4 > largestPngWidth)
+        refuse("--dpi: " + std::to_string(typed.look.dpi) + " dots an inch over " +
+               shortNumber(typed.look.width) + " mm is wider than " +
+               std::to_string(largestPngWidth) + " pixels");
     common.outputPath = o.output;
     if (given("--matrix")) {
         requireFolderOf("--matrix", o.matrix);
@@ -529,6 +534,9 @@ int exitCodeOf(const std::string& subject, std::ostream& err, const std::functio
         return badInput;
     } catch (const ProgramExit& end) {
         err << "orivex: " << exitLine(end) << '\n';
+        return systemFailure;
+    } catch (const FigureFailure& failure) {
+        err << "orivex: " << failure.what() << '\n';
         return systemFailure;
     } catch (const std::exception& error) {
         err << "orivex: " << subject << ": " << error.what() << '\n';

@@ -88,6 +88,8 @@ TEST(BatchUsage, ACommandThatCannotBeCarriedOutIsRefusedInOneLine) {
         {{"plot", "FOLD.ORX", "-o", "fold.plt", "--fill"},
          "--fill: for a figure only (svg, pdf or png)"},
         {{"plot", "FOLD.ORX", "-o", "fold.svg", "--dpi", "600"}, "--dpi: for a png figure only"},
+        {{"plot", "FOLD.ORX", "-o", "fold.png", "--size", "1000", "--dpi", "600"},
+         "--dpi: 600 dots an inch over 1000 mm is wider than 12000 pixels"},
         {{"plot", "FOLD.ORX", "-o", "fold.svg", "-f", "scatter", "--fill"},
          "--fill: only a contoured figure has density bands"},
         {{"plot", "FOLD.ORX", "-o", "fold.plt", "--format", "prn"},
