@@ -530,6 +530,9 @@ void FigureCanvas::datum(double x, double y, int, bool pole) {
 
 bool FigureCanvas::symbol(double x, double y, char letter, bool special) {
     State& s = *state_;
+    // As on the classic devices, a letter without a symbol draws nothing.
+    if (std::string_view("XYZ+*STD").find(letter) == std::string_view::npos)
+        return true;
     cairo_t* cr = s.over.cr;
     if (special) {
         specialSymbol(cr, x, y, letter, options_.symbolSize * 1.4, 0.25 * s.unit);
