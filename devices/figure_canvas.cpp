@@ -1,8 +1,8 @@
 #include "devices/figure_canvas.h"
 
 #include "platform/cp437.h"
-#include "stereonet/core/concentration.h"
 #include "stereonet/core/contour_bands.h"
+#include "stereonet/core/density_peaks.h"
 #include "stereonet/core/geometry.h"
 #include "stereonet/diagram/diagram.h"
 
@@ -222,7 +222,8 @@ struct FigureCanvas::State {
     std::set<char> specialLetters;
     std::vector<std::string> levelLabels;
     bool contoured = false;
-    std::optional<DensityMaximum> maximum;
+    // The densest node: its value and the direction of its point.
+    std::optional<std::pair<double, Direction>> maximum;
     // The crop of the finished figure: its top left corner in the frame,
     // and the scale to the width asked for.
     double cropX = 0.0;
@@ -613,7 +614,8 @@ bool FigureCanvas::density(const Diagram& diagram, const DeviceFrame& frame,
         }
         cairo_stroke(cr);
     }
-    s.maximum = densityMaximum(matrix, geometry);
+    const DensityPeak peak = densityMaximum(matrix, geometry);
+    s.maximum.emplace(peak.value, nodeDirection(geometry, peak.column, peak.row));
     return true;
 }
 
@@ -625,7 +627,7 @@ void FigureCanvas::finish(const Diagram& diagram) {
     // The densest point.
     std::string maximumText;
     if (s.maximum) {
-        const Direction d = s.maximum->direction;
+        const Direction d = s.maximum->second;
         const ProjectedPoint p = projectEqualArea(diagram.geometry, d.azimuth, d.colatitude);
         maximumMark(cr, s.centreX + p.east * s.scale, s.centreY - p.north * s.scale, u);
         double trend = d.azimuth * 180 / pi;
@@ -634,7 +636,7 @@ void FigureCanvas::finish(const Diagram& diagram) {
             trend += 180;
         trend = std::fmod(std::lround(trend) + 360.0, 360.0);
         const double plunge = 90 - d.colatitude * 180 / pi;
-        maximumText = "maximum " + oneDecimal(s.maximum->value) + " at " + wholeAngle(trend, 3) +
+        maximumText = "maximum " + oneDecimal(s.maximum->first) + " at " + wholeAngle(trend, 3) +
                       "/" + wholeAngle(plunge, 2);
     }
 

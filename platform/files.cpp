@@ -421,7 +421,8 @@ void InputFile::open(const std::string& path) {
     path_ = path;
     line_ = 1;
     afterCarriageReturn_ = false;
-    pending_ = -2;
+    next_ = 0;
+    end_ = 0;
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_)
         failWithErrno("opening " + path);
@@ -431,28 +432,21 @@ void InputFile::close() {
     if (file_)
         std::fclose(file_);
     file_ = nullptr;
+    next_ = 0;
+    end_ = 0;
 }
 
-int InputFile::peek() {
-    if (pending_ == -2) {
-        if (!file_)
-            return -1;
-        int c = std::getc(file_);
-        if (c == EOF && std::ferror(file_))
+int InputFile::fill() {
+    if (!file_)
+        return -1;
+    if (!buffer_)
+        buffer_ = std::make_unique<char[]>(blockSize);
+    next_ = 0;
+    end_ = std::fread(buffer_.get(), 1, blockSize, file_);
+    if (end_ == 0) {
+        if (std::ferror(file_))
             failWithErrno("reading " + path_);
-        pending_ = c == EOF ? -1 : c;
+        return -1;
     }
-    return pending_;
-}
-
-int InputFile::get() {
-    int c = peek();
-    if (c == -1)
-        return c;
-    pending_ = -2;
-    // CR LF is one line end, and so is a lone CR or a lone LF.
-    if (c == '\r' || (c == '\n' && !afterCarriageReturn_))
-        ++line_;
-    afterCarriageReturn_ = c == '\r';
-    return c;
+    return static_cast<unsigned char>(buffer_[0]);
 }

@@ -126,18 +126,39 @@ class InputFile {
     void open(const std::string& path);
     void close();
     bool isOpen() const { return file_ != nullptr; }
-    // The next byte, or -1 at the physical end.
-    int peek();
-    int get();
+    // The next byte, or -1 at the physical end. Read in blocks, so that a
+    // byte costs no call into the C library.
+    int peek() {
+        if (next_ < end_)
+            return static_cast<unsigned char>(buffer_[next_]);
+        return fill();
+    }
+    int get() {
+        int c = peek();
+        if (c == -1)
+            return c;
+        ++next_;
+        // CR LF is one line end, and so is a lone CR or a lone LF.
+        if (c == '\r' || (c == '\n' && !afterCarriageReturn_))
+            ++line_;
+        afterCarriageReturn_ = c == '\r';
+        return c;
+    }
     // The line of the next byte, counted from 1 (LF, CR LF or a lone CR
     // ends a line).
     long lineNumber() const { return line_; }
     const std::string& path() const { return path_; }
 
   private:
+    // Reads the next block; the byte at its start, or -1 at the end.
+    int fill();
+
+    static constexpr std::size_t blockSize = 65536;
     std::FILE* file_ = nullptr;
     std::string path_;
-    int pending_ = -2; // -2: nothing peeked
+    std::unique_ptr<char[]> buffer_;
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
     long line_ = 1;
     bool afterCarriageReturn_ = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/field_input.h"
 
+#include <algorithm>
+
 using namespace stereonet;
 
 namespace {
@@ -58,23 +60,29 @@ std::string tidyAnswer(std::string_view typed) {
     return answer;
 }
 
-std::string readField(Console& console, int column, int row, int width, FieldKind& kind) {
+std::string readField(Console& console, int column, int row, int width, const FieldRule& rule) {
     for (;;) {
         console.moveTo(column, row);
         console.write(std::string(width, '_'));
         console.moveTo(column, row);
         std::string typed;
+        int limit = width;
         for (;;) {
             int key = readOrdinaryKey(console);
             if (takesBackKey(key)) {
                 takeBackLastKey(console, column, row, width, typed);
+                // With the command taken back, the field is as wide as drawn
+                // again.
+                if (typed.empty())
+                    limit = width;
                 continue;
             }
             bool first = typed.empty();
-            if (!keyAccepted(kind, key, first))
+            if (first && rule.capitalFirst && key > 0 && key < 256)
+                key = static_cast<unsigned char>(toUpperAscii(key));
+            if (!rule.accepts(key, first))
                 continue;
-            if (first && key == keyEnter && kind == fieldOptionalInteger) {
-                kind = fieldLeftEmpty;
+            if (first && key == keyEnter && rule.mayBeLeftEmpty) {
                 console.moveTo(column, row);
                 console.write(std::string(width, ' '));
                 return {};
@@ -83,20 +91,33 @@ std::string readField(Console& console, int column, int row, int width, FieldKin
                 console.moveTo(1, console.cursorRow());
                 break;
             }
+            if (first && rule.commandLetter != 0 && key == rule.commandLetter &&
+                rule.commandWidth > width)
+                limit = rule.commandWidth;
             typed += static_cast<char>(key);
             console.write(std::string(1, static_cast<char>(key)));
-            if (static_cast<int>(typed.size()) >= width)
+            if (static_cast<int>(typed.size()) >= limit)
                 break;
         }
         std::string answer = tidyAnswer(typed);
         if (answer.empty())
             continue;
         console.moveTo(column, row);
-        console.write(std::string(width, ' '));
+        console.write(std::string(std::max(limit, static_cast<int>(answer.size())), ' '));
         console.moveTo(column, row);
         console.write(answer);
         return answer;
     }
+}
+
+std::string readField(Console& console, int column, int row, int width, FieldKind& kind) {
+    FieldRule rule;
+    rule.accepts = [kind](int key, bool first) { return keyAccepted(kind, key, first); };
+    rule.mayBeLeftEmpty = kind == fieldOptionalInteger;
+    std::string answer = readField(console, column, row, width, rule);
+    if (answer.empty())
+        kind = fieldLeftEmpty;
+    return answer;
 }
 
 bool takesBackKey(int key) {
@@ -113,15 +134,18 @@ void takeBackLastKey(Console& console, int column, int row, int width, std::stri
     console.moveTo(column + position, row);
 }
 
-void showKeyedText(Console& console, int column, int row, std::string_view text) {
+void showKeyedText(Console& console, int column, int row, std::string_view text, KeyMark mark) {
     if (text.size() > 80)
         text = text.substr(0, 80);
     console.moveTo(column, row);
-    console.write("<");
+    const bool brackets = mark == KeyMark::Brackets;
+    if (brackets)
+        console.write("<");
     console.setHighIntensity(true);
     console.write(text.substr(0, 1));
     console.setHighIntensity(false);
-    console.write(">");
+    if (brackets)
+        console.write(">");
     console.write(text.substr(1));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "stereonet/core/numbers.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,10 +20,30 @@ constexpr FieldKind fieldUnsignedInteger = 9;
 constexpr FieldKind fieldOptionalInteger = 10;
 constexpr FieldKind fieldLeftEmpty = 11;
 
+// What a field takes: the keys it accepts, as the first key after it is
+// drawn or as a later one, and the ways the two programs' fields differ.
+struct FieldRule {
+    std::function<bool(int key, bool first)> accepts;
+    // The first key is taken as its capital before it is tested.
+    bool capitalFirst = false;
+    // Enter as the very first key leaves the field empty and ends it (an
+    // optional field); otherwise an empty answer draws the field anew.
+    bool mayBeLeftEmpty = false;
+    // Typed as the first key, this letter lets the field run on to
+    // commandWidth characters (a command with a number after it).
+    char commandLetter = 0;
+    int commandWidth = 0;
+};
+
 // Reads one fixed-width field at (column, row): underscores first, accepted
 // keys echoed, Backspace or DEL taking back the last one, ends at Enter or
-// when full; returns the answer in capitals and leaves it in the field
-// followed by blanks.
+// when full. Returns the answer in capitals, tidied (tidyAnswer), and leaves
+// it in the field followed by blanks; an empty answer only where the rule
+// allows one, with the field blanked.
+std::string readField(Console& console, int column, int row, int width, const FieldRule& rule);
+
+// ORIVEX's fields by their kind: kind becomes fieldLeftEmpty when an
+// optional field is left empty.
 std::string readField(Console& console, int column, int row, int width, FieldKind& kind);
 
 // DEL, which many terminals send for Backspace.
@@ -34,9 +55,15 @@ bool takesBackKey(int key);
 // place again (a blank past the underscores). An empty typed is left alone.
 void takeBackLastKey(Console& console, int column, int row, int width, std::string& typed);
 
-// Writes "<", the first character of text in high intensity, ">", then the
-// rest of text in low intensity.
-void showKeyedText(Console& console, int column, int row, std::string_view text);
+// How the key of a choice is marked: "<" and ">" about it, or its high
+// intensity alone.
+enum class KeyMark { Brackets, Bright };
+
+// Writes text at (column, row) with its first character, the key that
+// selects it, in high intensity (in "<" ">" with KeyMark::Brackets) and the
+// rest in low intensity.
+void showKeyedText(Console& console, int column, int row, std::string_view text,
+                   KeyMark mark = KeyMark::Brackets);
 
 // Tidies a typed answer: leading blanks dropped, runs of blanks kept as one,
 // letters in capitals.

@@ -2,8 +2,6 @@
 
 #include "ui/field_input.h"
 
-#include <algorithm>
-
 using namespace stereonet;
 
 namespace {
@@ -58,55 +56,16 @@ std::string readEntryField(Console& console, int column, int row, int width, Ent
 
 std::string readEntryField(Console& console, int column, int row, int width, EntryFieldKind kind,
                            int commandWidth) {
-    for (;;) {
-        console.moveTo(column, row);
-        console.write(std::string(width, '_'));
-        console.moveTo(column, row);
-        std::string typed;
-        int limit = width;
-        for (;;) {
-            int key = readOrdinaryKey(console);
-            if (takesBackKey(key)) {
-                takeBackLastKey(console, column, row, width, typed);
-                // With the remove command taken back, the field is as wide
-                // as drawn again.
-                if (typed.empty())
-                    limit = width;
-                continue;
-            }
-            bool first = typed.empty();
-            if (first && capitalFirst(kind) && key > 0 && key < 256)
-                key = static_cast<unsigned char>(toUpperAscii(key));
-            if (!entryKeyAccepted(kind, key, first))
-                continue;
-            if (key == keyEnter) {
-                console.moveTo(1, console.cursorRow());
-                break;
-            }
-            if (first && kind == entryFirstAngle && key == 'R' && commandWidth > width)
-                limit = commandWidth;
-            typed += static_cast<char>(key);
-            console.write(std::string(1, static_cast<char>(key)));
-            if (static_cast<int>(typed.size()) >= limit)
-                break;
-        }
-        std::string answer = tidyAnswer(typed);
-        if (answer.empty())
-            continue;
-        console.moveTo(column, row);
-        console.write(std::string(std::max(limit, static_cast<int>(answer.size())), ' '));
-        console.moveTo(column, row);
-        console.write(answer);
-        return answer;
+    FieldRule rule;
+    rule.accepts = [kind](int key, bool first) { return entryKeyAccepted(kind, key, first); };
+    rule.capitalFirst = capitalFirst(kind);
+    if (kind == entryFirstAngle) {
+        rule.commandLetter = 'R';
+        rule.commandWidth = commandWidth;
     }
+    return readField(console, column, row, width, rule);
 }
 
 void showKeyLetter(Console& console, int column, int row, std::string_view text) {
-    if (text.size() > 80)
-        text = text.substr(0, 80);
-    console.moveTo(column, row);
-    console.setHighIntensity(true);
-    console.write(text.substr(0, 1));
-    console.setHighIntensity(false);
-    console.write(text.substr(1));
+    showKeyedText(console, column, row, text, KeyMark::Bright);
 }

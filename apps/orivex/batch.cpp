@@ -2,6 +2,7 @@
 
 #include "apps/orivex/batch_config.h"
 #include "apps/orivex/batch_pipeline.h"
+#include "apps/orivex/batch_stats.h"
 #include "apps/version.h"
 #include "platform/process.h"
 #include "stereonet/core/errors.h"
@@ -67,6 +68,19 @@ struct PlotOptions {
     bool transparent = false;
     bool ticks = false;
 };
+
+// The options of `orivex stats`, as typed.
+struct StatsOptions {
+    std::vector<std::string> dataPaths;
+    bool json = false;
+    std::string rotate;
+    std::string grid;
+    std::string levels;
+    bool noAverage = false;
+    std::string maxima;
+};
+
+constexpr long maxDensityMaxima = 100;
 
 [[noreturn]] void refuse(std::string line) {
     throw Refusal{std::move(line)};
@@ -583,6 +597,95 @@ int plotOne(const PlotRequest& request, const std::string& dataPath, bool namePr
     });
 }
 
+// The settings of `orivex stats`: a contoured lower-hemisphere diagram of
+// the density options given.
+struct StatsRequest {
+    stereonet::DiagramSettings settings;
+    int maxima = 3;
+};
+
+StatsRequest statsRequestOf(const StatsOptions& o, const CLI::App& stats) {
+    StatsRequest request;
+    stereonet::DiagramSettings& settings = request.settings;
+    settings = builtInPlotDefaults().settings;
+    if (stats.count("--rotate"))
+        settings.rotation = rotateOption(o.rotate);
+    if (stats.count("--grid"))
+        settings.gridSize = gridOption(o.grid);
+    if (stats.count("--levels"))
+        settings.contourLevels = levelsOption(o.levels);
+    settings.average = !o.noAverage;
+    if (stats.count("--maxima")) {
+        const auto value = integerToken(trimmed(o.maxima));
+        if (!value || *value < 0 || *value > maxDensityMaxima)
+            refuse("--maxima: must be a whole number, 0 to " + std::to_string(maxDensityMaxima));
+        request.maxima = static_cast<int>(*value);
+    }
+    if (o.dataPaths.empty())
+        refuse("stats: needs a data file (or - for standard input)");
+    if (std::count(o.dataPaths.begin(), o.dataPaths.end(), "-") > 1)
+        refuse("-: standard input can be read once");
+    return request;
+}
+
+int runStats(const StatsOptions& o, const CLI::App& stats, std::ostream& out, std::ostream& err) {
+    StatsRequest request;
+    if (const int code = exitCodeOf("stats", err, [&] { request = statsRequestOf(o, stats); }))
+        return code;
+    int exitCode = 0;
+    std::vector<FileStatistics> done;
+    for (const std::string& dataPath : o.dataPaths) {
+        exitCode = std::max(exitCode, exitCodeOf(dataPath, err, [&] {
+                                if (dataPath != "-") {
+                                    if (!fs::exists(dataPath))
+                                        refuse(dataPath + ": there is no such file");
+                                    if (isFolder(dataPath))
+                                        refuse(dataPath + ": is a folder, not a data file");
+                                }
+                                FileStatistics file = statisticsOfDataFile(
+                                    dataPath, request.settings, request.maxima);
+                                if (file.statistics.orientation.count == 0)
+                                    err << "orivex: " << dataPath
+                                        << ": no ordinary data; every figure is undefined\n";
+                                if (!o.json)
+                                    out << (done.empty() ? "" : "\n") << statisticsText(file);
+                                done.push_back(std::move(file));
+                            }));
+    }
+    if (o.json && !done.empty())
+        out << statisticsJson(done);
+    out.flush();
+    return exitCode;
+}
+
+void addStatsCommand(CLI::App& app, StatsOptions& o) {
+    CLI::App* stats = app.add_subcommand(
+        "stats", "Orientation statistics of data files (.ORX): eigenvectors, fabric, Fisher "
+                 "and Bingham figures, density maxima");
+    stats->add_option("DATA", o.dataPaths, "Data files (.ORX); - reads standard input")
+        ->type_name("");
+    stats->add_flag("--json", o.json,
+                    "One JSON document: an object, or an array for several files");
+    stats
+        ->add_option("--rotate", o.rotate,
+                     "Rotate the data about an axis first: TREND (0 to under 360), PLUNGE (-90 "
+                     "to 90), ANGLE (-360 to 360), in degrees")
+        ->type_name("TREND,PLUNGE,ANGLE");
+    stats
+        ->add_option("--grid", o.grid,
+                     "Counting grid nodes across the diameter, even, 20 to 100 (default 50)")
+        ->type_name("N");
+    stats
+        ->add_option("--levels", o.levels,
+                     "Contour levels L1,L2,... whose areas are reported (default 1,2,...,10)")
+        ->type_name("L1,L2,...");
+    stats->add_flag("--no-average", o.noAverage, "The density without 8-neighbour smoothing");
+    stats
+        ->add_option("--maxima", o.maxima,
+                     "How many local maxima of the density to report, 0 to 100 (default 3)")
+        ->type_name("K");
+}
+
 int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, std::ostream& out,
               std::ostream& err) {
     PlotOptions o;
@@ -649,6 +752,8 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
         ->type_name("N");
     plot->add_flag("--transparent", o.transparent, "PNG figure: no white background");
     plot->add_flag("--ticks", o.ticks, "Figure: tick marks every 10 degrees round the circle");
+    StatsOptions statsOptions;
+    addStatsCommand(app, statsOptions);
     try {
         std::vector<std::string> arguments = reversedArguments;
         app.parse(arguments);
@@ -663,13 +768,15 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
         return 0;
     } catch (const CLI::ParseError& error) {
         const std::string first = reversedArguments.empty() ? "" : reversedArguments.back();
-        if (!first.empty() && first.front() != '-' && first != "plot")
+        if (!first.empty() && first.front() != '-' && first != "plot" && first != "stats")
             err << "orivex: " << first << ": not a command; orivex plot, or orivex --help\n";
         else
             err << "orivex: " << error.what() << '\n';
         return badInput;
     }
 
+    if (app.got_subcommand("stats"))
+        return runStats(statsOptions, *app.get_subcommand("stats"), out, err);
     PlotRequest request;
     if (const int code = exitCodeOf("plot", err, [&] { request = requestOf(o, *plot); }))
         return code;

@@ -1,11 +1,10 @@
 #include "apps/orivex/batch_config.h"
 
-#include "platform/files.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/core/numbers.h"
+#include "stereonet/formats/configuration_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,211 +67,84 @@ std::string shown(std::string_view text) {
     return "\"" + result + "\"";
 }
 
-std::string firstCharacters(const std::string& line, std::size_t count) {
-    return line.substr(0, std::min(count, line.size()));
+[[noreturn]] void failAt(const std::string& path, const stereonet::SavedValue& saved,
+                         const std::string& reason) {
+    throw Error(path, saved.line, reason);
 }
 
-// "No " and "Both " end in a blank that a text editor may strip from a
-// hand-edited line; the interactive reader restores it too.
-std::string withSignificantBlank(std::string text) {
-    if (text == "No" || text == "Both")
-        text += ' ';
-    return text;
+bool savedYesNo(const std::string& path, const stereonet::SavedValue& saved,
+                const std::string& what) {
+    if (saved.text != "Yes" && saved.text != "No ")
+        failAt(path, saved, "the " + what + " " + shown(saved.text) + " is not Yes or No");
+    return saved.text == "Yes";
 }
 
-// The file's lines in order; LF, CR LF or a lone CR ends a line, a
-// character 26 ends the file.
-class ConfigurationLines {
-  public:
-    explicit ConfigurationLines(std::string path) : path_(std::move(path)) {
-        InputFile file(path_);
-        std::string line;
-        bool lineOpen = false;
-        for (int c = file.get(); c != -1 && c != endOfFileCharacter; c = file.get()) {
-            if (c == '\r' || c == '\n') {
-                if (c == '\r' && file.peek() == '\n')
-                    file.get();
-                lines_.push_back(line);
-                line.clear();
-                lineOpen = false;
-                continue;
-            }
-            line += static_cast<char>(c);
-            lineOpen = true;
-        }
-        if (lineOpen)
-            lines_.push_back(line);
-    }
-
-    const std::string& next() {
-        ++lineNumber_;
-        if (lineNumber_ > static_cast<long>(lines_.size()))
-            fail("the file ends before this line");
-        return lines_[lineNumber_ - 1];
-    }
-
-    long lineNumber() const { return lineNumber_; }
-
-    [[noreturn]] void fail(const std::string& reason) const { failAt(lineNumber_, reason); }
-    [[noreturn]] void failAt(long line, const std::string& reason) const {
-        throw Error(path_, line, reason);
-    }
-
-  private:
-    std::string path_;
-    std::vector<std::string> lines_;
-    long lineNumber_ = 0;
-};
-
-// An integer in free format from position on, as the interactive reader
-// takes it: blanks before it skipped, the token ending at a blank or the end
-// of the line. Position moves past it.
-int integerAt(const ConfigurationLines& lines, std::string_view line, std::size_t& position,
-              const std::string& what) {
-    while (position < line.size() && (line[position] == ' ' || line[position] == '\t'))
-        ++position;
-    std::size_t end = position;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t')
-        ++end;
-    std::string_view token = line.substr(position, end - position);
-    position = end;
-    if (token.empty())
-        lines.fail("the " + what + " is missing");
-    std::string_view digits = token.front() == '+' ? token.substr(1) : token;
-    int value = 0;
-    auto [last, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || last != digits.data() + digits.size())
-        lines.fail("the " + what + " " + shown(token) + " is not an integer");
-    return value;
-}
-
-int integerLine(ConfigurationLines& lines, const std::string& what) {
-    const std::string& line = lines.next();
-    std::size_t position = 0;
-    return integerAt(lines, line, position, what);
-}
-
-bool acceptablePort(const std::string& port) {
-    return port == "LPT1" || port == "LPT2" || port == "COM1" || port == "COM2";
-}
-
-void readDeviceLines(ConfigurationLines& lines, PlotDefaults& defaults) {
-    const std::string& printer = lines.next();
-    const std::string printerPort = firstCharacters(printer, 4);
-    std::size_t position = printerPort.size();
-    defaults.horizontalPitch = integerAt(lines, printer, position, "horizontal pitch");
-    defaults.verticalPitch = integerAt(lines, printer, position, "vertical pitch");
-    if (!acceptablePort(printerPort))
-        lines.fail("the printer port is " + shown(printerPort) +
-                   "; acceptable values are LPT1, LPT2, COM1 or COM2");
-    if (defaults.horizontalPitch != 60 ||
-        (defaults.verticalPitch != 72 && defaults.verticalPitch != 60))
-        lines.fail("the printer pitch is " + std::to_string(defaults.horizontalPitch) + " by " +
-                   std::to_string(defaults.verticalPitch) +
-                   "; acceptable values are 60 72 or 60 60");
-
-    const std::string& plotter = lines.next();
-    const std::string plotterPort = firstCharacters(plotter, 4);
-    defaults.plotterModel = plotter.size() > 5 ? plotter.substr(5, 6) : std::string();
-    if (!acceptablePort(plotterPort))
-        lines.fail("the plotter port is " + shown(plotterPort) +
-                   "; acceptable values are LPT1, LPT2, COM1 or COM2");
-    if (defaults.plotterModel != "HP7475" && defaults.plotterModel != "LASER3")
-        lines.fail("the plotting device is " + shown(defaults.plotterModel) +
-                   "; acceptable devices are HP7475 or LASER3");
-}
-
-// A saved text, with the line it stands on for the message about it.
-struct SavedText {
-    std::string text;
-    long line = 0;
-};
-
-SavedText savedText(ConfigurationLines& lines, std::size_t width) {
-    const std::string& line = lines.next();
-    return {firstCharacters(line, width), lines.lineNumber()};
-}
-
-bool savedYesNo(const ConfigurationLines& lines, const SavedText& saved, const std::string& what) {
-    const std::string word = withSignificantBlank(saved.text);
-    if (word != "Yes" && word != "No ")
-        lines.failAt(saved.line, "the " + what + " " + shown(saved.text) + " is not Yes or No");
-    return word == "Yes";
-}
-
-double savedNumber(const ConfigurationLines& lines, const SavedText& saved,
+double savedNumber(const std::string& path, const stereonet::SavedValue& saved,
                    bool (*acceptable)(double), const std::string& what, std::string_view range) {
     const double value = numberFromText(saved.text);
     if (!acceptable(value))
-        lines.failAt(saved.line,
-                     "the " + what + " " + shown(saved.text) + " is not " + std::string(range));
+        failAt(path, saved,
+               "the " + what + " " + shown(saved.text) + " is not " + std::string(range));
     return value;
 }
 
 } // namespace
 
 PlotDefaults readPlotDefaults(const std::string& path) {
-    ConfigurationLines lines(path);
+    const stereonet::DeviceConfiguration configuration =
+        stereonet::readDeviceConfiguration(path, path);
     PlotDefaults defaults = builtInPlotDefaults();
-    readDeviceLines(lines, defaults);
-
-    const SavedText hemisphere = savedText(lines, 5);
-    lines.next(); // the output device's name: the command line takes it from -o
-    const int device = integerLine(lines, "output device");
-    const SavedText diameter = savedText(lines, 5);
-    const SavedText figure = savedText(lines, 12);
-    const SavedText gridSize = savedText(lines, 3);
-    const SavedText rotate = savedText(lines, 3);
-    const SavedText trend = savedText(lines, 5);
-    const SavedText plunge = savedText(lines, 5);
-    const SavedText angle = savedText(lines, 6);
-    lines.next(); // whether to keep the form's values: a question of the form only
-    const int count = integerLine(lines, "contour count");
-
+    defaults.horizontalPitch = configuration.horizontalPitch;
+    defaults.verticalPitch = configuration.verticalPitch;
+    defaults.plotterModel = configuration.plotterModel;
     // Where the interactive reader leaves the form at its defaults, the
-    // command line keeps its own defaults and the device lines.
-    if (count < 1 || count > stereonet::maxContourLevels || device < 1 || device > 3)
+    // command line keeps its own defaults and the device lines. The output
+    // device and the keep choice are questions of the form only: the command
+    // line takes its device from -o.
+    if (!configuration.form)
         return defaults;
-    std::vector<SavedText> levels;
-    for (int i = 0; i < count; ++i)
-        levels.push_back(savedText(lines, 2));
-    const SavedText average = savedText(lines, 3);
-    if (!(numberFromText(diameter.text) > 0.0) || integerFromText(gridSize.text) < 20)
-        return defaults;
+    const stereonet::SavedForm& form = *configuration.form;
 
     stereonet::DiagramSettings& settings = defaults.settings;
-    const auto hemisphereWord = stereonet::hemisphereOfWord(withSignificantBlank(hemisphere.text));
-    if (!hemisphereWord)
-        lines.failAt(hemisphere.line,
-                     "the hemisphere " + shown(hemisphere.text) + " is not Upper, Lower or Both");
-    settings.hemisphere = *hemisphereWord;
-    settings.diameter = savedNumber(lines, diameter, acceptableDiameter, "diameter", diameterRange);
-    if (figure.text == "Contoured")
+    const auto hemisphere = stereonet::hemisphereOfWord(form.plotHemisphere.text);
+    if (!hemisphere)
+        failAt(path, form.plotHemisphere,
+               "the hemisphere " + shown(form.plotHemisphere.text) +
+                   " is not Upper, Lower or Both");
+    settings.hemisphere = *hemisphere;
+    settings.diameter =
+        savedNumber(path, form.diameter, acceptableDiameter, "diameter", diameterRange);
+    if (form.figure.text == "Contoured")
         settings.figure = Figure::Contoured;
-    else if (figure.text == "Scatter")
+    else if (form.figure.text == "Scatter")
         settings.figure = Figure::Scatter;
-    else if (figure.text == "Great Circle")
+    else if (form.figure.text == "Great Circle")
         settings.figure = Figure::GreatCircles;
     else
-        lines.failAt(figure.line, "the figure " + shown(figure.text) +
-                                      " is not Contoured, Scatter or Great Circle");
-    const long nodes = integerFromText(gridSize.text);
+        failAt(path, form.figure,
+               "the figure " + shown(form.figure.text) +
+                   " is not Contoured, Scatter or Great Circle");
+    const long nodes = integerFromText(form.gridSize.text);
     if (!acceptableGridSize(nodes))
-        lines.failAt(gridSize.line, "the grid size " + shown(gridSize.text) + " is not " +
-                                        std::string(gridSizeRange));
+        failAt(path, form.gridSize,
+               "the grid size " + shown(form.gridSize.text) + " is not " +
+                   std::string(gridSizeRange));
     settings.gridSize = static_cast<int>(nodes);
-    if (savedYesNo(lines, rotate, "rotation choice"))
+    if (savedYesNo(path, form.rotate, "rotation choice"))
         settings.rotation = stereonet::Rotation{
-            savedNumber(lines, trend, acceptableTrend, "rotation azimuth", trendRange),
-            savedNumber(lines, plunge, acceptablePlunge, "rotation plunge", plungeRange),
-            savedNumber(lines, angle, acceptableAngle, "rotation angle", angleRange)};
+            savedNumber(path, form.rotationAzimuth, acceptableTrend, "rotation azimuth",
+                        trendRange),
+            savedNumber(path, form.rotationPlunge, acceptablePlunge, "rotation plunge",
+                        plungeRange),
+            savedNumber(path, form.rotationAngle, acceptableAngle, "rotation angle", angleRange)};
     settings.contourLevels.clear();
-    for (const SavedText& level : levels)
+    for (const stereonet::SavedValue& level : form.contourLevels)
         settings.contourLevels.push_back({numberFromText(level.text), level.text});
     if (auto fault = firstUnacceptableLevel(settings.contourLevels))
-        lines.failAt(levels[*fault].line,
-                     "the contour level " + shown(levels[*fault].text) +
-                         (levels.size() == 1 ? " is not above 0" : " is not above the one before"));
-    settings.average = savedYesNo(lines, average, "averaging choice");
+        failAt(path, form.contourLevels[*fault],
+               "the contour level " + shown(form.contourLevels[*fault].text) +
+                   (form.contourLevels.size() == 1 ? " is not above 0"
+                                                   : " is not above the one before"));
+    settings.average = savedYesNo(path, form.average, "averaging choice");
     return defaults;
 }

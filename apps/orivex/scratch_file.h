@@ -49,8 +49,7 @@ class ScratchRecordFile : public stereonet::RecordSink, public stereonet::Record
     void add(const stereonet::OrientationRecord& record) override { append(record); }
     // Every record from the first; a file holding fewer than were appended
     // ends the program.
-    void
-    forEachRecord(const std::function<void(const stereonet::OrientationRecord&)>& visit) override;
+    void forEachBlock(const std::function<void(stereonet::RecordBlock)>& visit) override;
     // Back to the first record, for reading.
     void rewind();
     // The next record, or false after the last one.
@@ -82,7 +81,11 @@ void forEachScratchRecord(ScratchRecordFile& scratch, std::int32_t count, Visit 
     }
 }
 
-inline void ScratchRecordFile::forEachRecord(
-    const std::function<void(const stereonet::OrientationRecord&)>& visit) {
-    forEachScratchRecord(*this, recordCount_, visit);
+inline void
+ScratchRecordFile::forEachBlock(const std::function<void(stereonet::RecordBlock)>& visit) {
+    stereonet::BlockBuffer buffer(visit);
+    forEachScratchRecord(
+        *this, recordCount_,
+        [&buffer](const stereonet::OrientationRecord& record) { buffer.add(record); });
+    buffer.flush();
 }

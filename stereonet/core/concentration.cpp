@@ -25,23 +25,4 @@ void computeConcentrationStatistics(const DensityMatrix& matrix, const DiagramGe
         statistics.areaPercent[k] = statistics.areaPercent[k] / geometry.nodeCount * 100.0;
 }
 
-DensityMaximum densityMaximum(const DensityMatrix& matrix, const DiagramGeometry& geometry) {
-    DensityMaximum maximum;
-    int column = geometry.centreIndex;
-    int row = geometry.centreIndex;
-    bool found = false;
-    for (int j = geometry.firstCircleIndex; j <= geometry.lastCircleIndex; ++j)
-        for (int i = geometry.firstColumn[j]; i <= geometry.lastColumn[j]; ++i)
-            if (!found || matrix.at(i, j) > maximum.value) {
-                found = true;
-                maximum.value = matrix.at(i, j);
-                column = i;
-                row = j;
-            }
-    const double s = geometry.nodeSpacing;
-    maximum.direction = unprojectEqualArea(geometry, (column - geometry.centreIndex) * s,
-                                           (row - geometry.centreIndex) * s);
-    return maximum;
-}
-
 } // namespace stereonet

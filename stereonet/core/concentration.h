@@ -13,13 +13,4 @@ namespace stereonet {
 void computeConcentrationStatistics(const DensityMatrix& matrix, const DiagramGeometry& geometry,
                                     ConcentrationStatistics& statistics);
 
-// The densest node inside the primitive circle (the first of equal ones,
-// row by row from the south, west to east): its value and the direction
-// of its point on the diagram.
-struct DensityMaximum {
-    double value = 0.0;
-    Direction direction;
-};
-DensityMaximum densityMaximum(const DensityMatrix& matrix, const DiagramGeometry& geometry);
-
 } // namespace stereonet

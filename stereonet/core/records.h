@@ -28,6 +28,8 @@ constexpr int maxSpecialData = 300;
 // What loading the data file leaves for the later stages of one diagram.
 struct LoadedData {
     std::int32_t sampleSize = 0;
+    // Of the ordinary data, those given as planes (counted by their poles).
+    std::int32_t planeCount = 0;
     int specialCount = 0;
     // Special data past the table's room, left out of the diagram.
     std::int32_t specialLeftOut = 0;

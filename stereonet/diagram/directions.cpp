@@ -87,7 +87,7 @@ bool isDirectionLetter(char letter) {
            letter == 'W';
 }
 
-LoadedDirection directionOfDatum(const DataLine& datum, std::string_view dataHemisphere) {
+LoadedDirection directionOfDatum(const DataLine& datum, Hemisphere dataHemisphere) {
     double azimuth = 0.0;
     double plunge = 0.0;
     if (datum.directionLetter == 'L') {
@@ -98,15 +98,16 @@ LoadedDirection directionOfDatum(const DataLine& datum, std::string_view dataHem
                       ? datum.firstAngle + 180.0
                       : poleAzimuthOfStrike(datum.firstAngle, datum.directionLetter);
         azimuth = reducedOnce(azimuth);
-        // A negative dip of a "Both " file keeps its pole above the horizontal.
+        // A negative dip in a file of both hemispheres keeps its pole above the
+        // horizontal.
         plunge = complementaryAngle(datum.secondAngle);
     }
     int sense = 1;
-    if (dataHemisphere == "Upper") {
+    if (dataHemisphere == Hemisphere::Upper) {
         azimuth += 180.0;
         sense = -sense;
     }
-    if (dataHemisphere == "Both " && plunge < 0.0) {
+    if (dataHemisphere == Hemisphere::Both && plunge < 0.0) {
         plunge = std::fabs(plunge);
         azimuth += 180.0;
         sense = -sense;

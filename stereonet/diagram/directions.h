@@ -20,11 +20,11 @@ bool isDirectionLetter(char letter);
 
 // A data line as a direction: a line (trend, plunge) as it is, a plane as
 // its pole, turned over into the lower hemisphere by the data file's
-// hemisphere word ("Upper", "Lower", "Both "). A plane is given by its dip
+// hemisphere. A plane is given by its dip
 // azimuth and dip ("P"), or by its strike, dip and the letter of the
 // compass sector its dip points to ("N", "E", "S", "W"). The direction
 // letter must be one of isDirectionLetter.
-LoadedDirection directionOfDatum(const DataLine& datum, std::string_view dataHemisphere);
+LoadedDirection directionOfDatum(const DataLine& datum, Hemisphere dataHemisphere);
 
 // A rotation axis as the rotation works with it: pointing down, in radians
 // (azimuth clockwise from north, colatitude from the downward vertical, the

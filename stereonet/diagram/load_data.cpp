@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace stereonet {
 
@@ -26,12 +27,11 @@ bool isDirectionValue(double value) {
 
 class ForwardingSink : public RecordSink {
   public:
-    explicit ForwardingSink(const std::function<void(const OrientationRecord&)>& visit)
-        : visit_(visit) {}
-    void add(const OrientationRecord& record) override { visit_(record); }
+    explicit ForwardingSink(BlockBuffer& buffer) : buffer_(buffer) {}
+    void add(const OrientationRecord& record) override { buffer_.add(record); }
 
   private:
-    const std::function<void(const OrientationRecord&)>& visit_;
+    BlockBuffer& buffer_;
 };
 
 } // namespace
@@ -41,11 +41,13 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
     const DiagramSettings& settings = diagram.settings;
     LoadedData& data = diagram.data;
     data.sampleSize = 0;
+    data.planeCount = 0;
     data.specialCount = 0;
     data.specialLeftOut = 0;
 
     HeaderLine header = readHeaderLine(dataFile, 80);
-    if (!hemisphereOfWord(header.hemisphere))
+    const std::optional<Hemisphere> dataHemisphere = hemisphereOfWord(header.hemisphere);
+    if (!dataHemisphere)
         throw InconsistentDataFile(dataFile.path());
     data.dataHemisphere = header.hemisphere;
     data.headerMark = header.headerMark;
@@ -67,7 +69,7 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
                         shownLetter(datum.directionLetter) +
                             " is not a direction letter (L, P, N, E, S or W)");
 
-        LoadedDirection direction = directionOfDatum(datum, data.dataHemisphere);
+        LoadedDirection direction = directionOfDatum(datum, *dataHemisphere);
         if (!isDirectionValue(direction.azimuth) || !isDirectionValue(direction.colatitude))
             throw Error(dataFile.path(), line, "an angle too large to be a direction");
         if (diagram.rotation)
@@ -82,6 +84,8 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
 
         if (datum.symbolLetter == 'N') {
             ++data.sampleSize;
+            if (datum.directionLetter != 'L')
+                ++data.planeCount;
             sink.add({direction.azimuth, direction.colatitude,
                       static_cast<std::int8_t>(direction.sense), datum.directionLetter != 'L'});
         } else if (data.specialCount < maxSpecialData) {
@@ -102,11 +106,13 @@ std::string specialDataLeftOutNotice(const LoadedData& data) {
            " special data: " + std::to_string(data.specialLeftOut) + " left out of this diagram.";
 }
 
-void DataFileRecords::forEachRecord(const std::function<void(const OrientationRecord&)>& visit) {
+void DataFileRecords::forEachBlock(const std::function<void(RecordBlock)>& visit) {
     InputFile file(path_);
     Diagram pass = diagram_;
-    ForwardingSink sink(visit);
+    BlockBuffer buffer(visit);
+    ForwardingSink sink(buffer);
     loadOrientationData(file, pass, sink);
+    buffer.flush();
 }
 
 } // namespace stereonet

@@ -34,7 +34,7 @@ class DataFileRecords : public RecordSource {
   public:
     DataFileRecords(std::string path, const Diagram& diagram)
         : path_(std::move(path)), diagram_(diagram) {}
-    void forEachRecord(const std::function<void(const OrientationRecord&)>& visit) override;
+    void forEachBlock(const std::function<void(RecordBlock)>& visit) override;
 
   private:
     std::string path_;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace stereonet {
@@ -18,24 +19,59 @@ class RecordSink {
     virtual void add(const OrientationRecord& record) = 0;
 };
 
+// Records are handed on in blocks, so that a stage pays for one call a
+// block, not one a record.
+using RecordBlock = std::span<const OrientationRecord>;
+
 class RecordSource {
   public:
     virtual ~RecordSource() = default;
-    // Hands every record to visit, from the first; may be called again.
-    virtual void forEachRecord(const std::function<void(const OrientationRecord&)>& visit) = 0;
+    // Hands every record to visit, in blocks, from the first; may be called
+    // again.
+    virtual void forEachBlock(const std::function<void(RecordBlock)>& visit) = 0;
+
+    template <typename Visit> void forEachRecord(Visit visit) {
+        forEachBlock([&visit](RecordBlock block) {
+            for (const OrientationRecord& record : block)
+                visit(record);
+        });
+    }
 };
 
 // The records held in memory.
 class MemoryRecords : public RecordSink, public RecordSource {
   public:
     void add(const OrientationRecord& record) override { records_.push_back(record); }
-    void forEachRecord(const std::function<void(const OrientationRecord&)>& visit) override {
-        for (const OrientationRecord& record : records_)
-            visit(record);
+    void forEachBlock(const std::function<void(RecordBlock)>& visit) override {
+        if (!records_.empty())
+            visit(RecordBlock(records_));
     }
     const std::vector<OrientationRecord>& records() const { return records_; }
 
   private:
+    std::vector<OrientationRecord> records_;
+};
+
+// Gathers records one at a time and hands them on a block at a time.
+class BlockBuffer {
+  public:
+    static constexpr std::size_t blockSize = 4096;
+    explicit BlockBuffer(const std::function<void(RecordBlock)>& visit) : visit_(visit) {
+        records_.reserve(blockSize);
+    }
+    void add(const OrientationRecord& record) {
+        records_.push_back(record);
+        if (records_.size() == blockSize)
+            flush();
+    }
+    void flush() {
+        if (!records_.empty())
+            visit_(RecordBlock(records_));
+        records_.clear();
+    }
+
+  private:
+    const std::function<void(RecordBlock)>& visit_;
     std::vector<OrientationRecord> records_;
 };
 

@@ -33,6 +33,8 @@ ProgramExit loadExpectingEnd() {
         loadDeviceConfiguration(p);
     } catch (const ProgramExit& end) {
         return end;
+    } catch (const std::exception& failure) {
+        return programEndOf(failure);
     }
     ADD_FAILURE() << "the file was accepted";
     return {};

@@ -116,7 +116,7 @@ TEST(Loading, WorkedValues) {
     };
     for (const Case& c : cases) {
         DataLine datum{c.first, c.second, c.letter, 'N'};
-        LoadedDirection d = directionOfDatum(datum, c.hemisphere);
+        LoadedDirection d = directionOfDatum(datum, *hemisphereOfWord(c.hemisphere));
         SCOPED_TRACE(std::string(c.hemisphere) + " " + std::to_string(c.first) + " " +
                      std::to_string(c.second) + " " + c.letter);
         EXPECT_NEAR(degrees(d.azimuth), c.azimuth, 1e-9);

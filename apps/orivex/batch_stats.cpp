@@ -1,0 +1,258 @@
+#include "apps/orivex/batch_stats.h"
+
+#include "platform/files.h"
+#include "stereonet/core/errors.h"
+#include "stereonet/diagram/load_data.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+using namespace stereonet;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const char* const standardInputPath = "/dev/stdin";
+const char* const densityUnit = "multiples of uniform density";
+
+std::string fileName(const std::string& path) {
+    return path == "-" ? "standard input" : std::filesystem::path(path).filename().string();
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// A figure as text: its value, or why it has none.
+std::string figureText(const StatisticFigure& figure, int decimals) {
+    if (!figure)
+        return "undefined";
+    if (std::isinf(*figure))
+        return *figure > 0.0 ? "infinite" : "-infinite";
+    return fixed(*figure, decimals);
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// One line of the report: a label in a column of its own, then the value.
+std::string row(const std::string& label, const std::string& value) {
+    return "  " + padded(label, 36) + value + "\n";
+}
+
+std::string axisText(const Axis& axis) {
+    return "trend " + rightAligned(fixed(axis.trend, 2), 6) + " deg, plunge " +
+           rightAligned(fixed(axis.plunge, 2), 5) + " deg";
+}
+
+json figureJson(const StatisticFigure& figure) {
+    if (!figure || !std::isfinite(*figure))
+        return nullptr;
+    return *figure;
+}
+
+json axisJson(const Axis& axis) {
+    return {{"trend", axis.trend}, {"plunge", axis.plunge}};
+}
+
+template <typename T, typename F> json optionalJson(const std::optional<T>& value, F convert) {
+    if (!value)
+        return nullptr;
+    return convert(*value);
+}
+
+json fileJson(const FileStatistics& file) {
+    const DataStatistics& s = file.statistics;
+    const OrientationStatistics& o = s.orientation;
+    json result;
+    result["file"] = fileName(file.path);
+    result["path"] = file.path;
+    result["n"] = o.count;
+    result["lines"] = s.lines;
+    result["planes"] = s.planes;
+    result["special_left_out"] = s.specialLeftOut;
+    if (file.settings.rotation)
+        result["rotation"] = {{"trend", file.settings.rotation->trend},
+                              {"plunge", file.settings.rotation->plunge},
+                              {"angle", file.settings.rotation->angle}};
+    result["eigenvalues"] =
+        optionalJson(o.eigenvalues, [](const auto& values) { return json(values); });
+    result["eigenvectors"] = optionalJson(o.eigenvectors, [](const auto& axes) {
+        return json::array({axisJson(axes[0]), axisJson(axes[1]), axisJson(axes[2])});
+    });
+    result["woodcock_k"] = figureJson(o.woodcockK);
+    result["woodcock_c"] = figureJson(o.woodcockC);
+    result["girdle"] = optionalJson(o.girdle, [](const OrientationStatistics::Girdle& g) {
+        return json{{"dip_direction", g.dipDirection}, {"dip", g.dip}, {"strike", g.strike}};
+    });
+    result["girdle_pole"] = optionalJson(o.girdlePole, axisJson);
+    json bingham = {{"k1", figureJson(o.bingham.k1)}, {"k2", figureJson(o.bingham.k2)}};
+    if (o.eigenvectors) {
+        bingham["k1_axis"] = axisJson((*o.eigenvectors)[2]);
+        bingham["k2_axis"] = axisJson((*o.eigenvectors)[1]);
+        bingham["mode_axis"] = axisJson((*o.eigenvectors)[0]);
+    }
+    bingham["estimator"] = "maximum likelihood";
+    result["bingham"] = bingham;
+    const FisherStatistics& f = o.fisher;
+    json fisher = {{"trend", f.mean ? json(f.mean->trend) : json(nullptr)},
+                   {"plunge", f.mean ? json(f.mean->plunge) : json(nullptr)},
+                   {"r", figureJson(f.resultant)},
+                   {"r_over_n", figureJson(f.resultantOverN)},
+                   {"k", figureJson(f.precision)},
+                   {"alpha95", figureJson(f.alpha95)},
+                   {"spherical_variance", figureJson(f.sphericalVariance)}};
+    result["fisher"] = fisher;
+    if (!s.density) {
+        result["density"] = nullptr;
+        return result;
+    }
+    const DensitySummary& d = *s.density;
+    json density = {{"method", "cone"},
+                    {"unit", densityUnit},
+                    {"grid", file.settings.gridSize},
+                    {"averaged", file.settings.average},
+                    {"cone_angle", d.coneAngle},
+                    {"maximum", d.maximum.value},
+                    {"maximum_trend", d.maximum.axis.trend},
+                    {"maximum_plunge", d.maximum.axis.plunge},
+                    {"maximum_concentration", d.concentration.maxConcentration}};
+    json areas = json::array();
+    const int last = std::min(d.concentration.maxConcentration, concentrationClasses - 1);
+    for (int k = 0; k <= last; ++k)
+        areas.push_back(d.concentration.areaPercent[k]);
+    density["area_percent"] = areas;
+    json levels = json::array();
+    for (std::size_t k = 0; k < d.levelAreaPercent.size(); ++k)
+        levels.push_back({{"level", file.settings.contourLevels[k].value},
+                          {"area_percent", d.levelAreaPercent[k]}});
+    density["levels"] = levels;
+    json maxima = json::array();
+    for (const DensityPeak& peak : d.peaks)
+        maxima.push_back(
+            {{"trend", peak.axis.trend}, {"plunge", peak.axis.plunge}, {"value", peak.value}});
+    density["maxima"] = maxima;
+    result["density"] = density;
+    return result;
+}
+
+} // namespace
+
+FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings settings, int maxima) {
+    settings.figure = Figure::Contoured;
+    settings.hemisphere = Hemisphere::Lower;
+    settings.dataFileName = path == "-" ? path : std::filesystem::path(path).filename().string();
+    Diagram diagram = prepareDiagram(settings);
+    MemoryRecords records;
+    try {
+        InputFile data(path == "-" ? standardInputPath : path);
+        loadOrientationData(data, diagram, records);
+    } catch (const Error& error) {
+        if (error.file() == standardInputPath)
+            throw Error("standard input", error.line(), error.reason());
+        throw;
+    }
+    FileStatistics result;
+    result.path = path;
+    result.settings = settings;
+    result.statistics = dataStatistics(diagram, records, maxima);
+    return result;
+}
+
+std::string statisticsText(const FileStatistics& file) {
+    const DataStatistics& s = file.statistics;
+    const OrientationStatistics& o = s.orientation;
+    std::ostringstream out;
+    out << fileName(file.path) << "\n";
+    out << row("Data", std::to_string(o.count) + " (" + std::to_string(s.lines) + " lines, " +
+                           std::to_string(s.planes) + " poles to planes); " +
+                           std::to_string(s.specialLeftOut) + " special data left out");
+    if (file.settings.rotation)
+        out << row("Rotated about",
+                   axisText({file.settings.rotation->trend, file.settings.rotation->plunge}) +
+                       ", by " + fixed(file.settings.rotation->angle, 2) + " deg");
+    if (!o.eigenvalues || !o.eigenvectors) {
+        out << row("Figures", "undefined: no ordinary data");
+        return out.str();
+    }
+    out << "\n";
+    out << "  " << padded("Orientation tensor", 36) << "eigenvalue  axis\n";
+    for (int k = 0; k < 3; ++k)
+        out << row("  S" + std::to_string(k + 1),
+                   fixed((*o.eigenvalues)[k], 6) + "    " + axisText((*o.eigenvectors)[k]));
+    out << row("Fabric shape K (Woodcock 1977)", figureText(o.woodcockK, 3));
+    out << row("Fabric strength C (Woodcock 1977)", figureText(o.woodcockC, 3));
+    if (o.girdle && o.girdlePole) {
+        const OrientationStatistics::Girdle& g = *o.girdle;
+        out << row("Girdle (best-fit great circle)",
+                   "dip direction " + rightAligned(fixed(g.dipDirection, 2), 6) + " deg, dip " +
+                       rightAligned(fixed(g.dip, 2), 5) + " deg");
+        out << row("", "strike " + rightAligned(fixed(g.strike, 2), 6) +
+                           " deg (right-hand rule), dip " + rightAligned(fixed(g.dip, 2), 5) +
+                           " deg");
+        out << row("Girdle pole (fold axis of poles)", axisText(*o.girdlePole));
+    }
+    out << row("Bingham k1 (axis S3)", figureText(o.bingham.k1, 3));
+    out << row("Bingham k2 (axis S2)", figureText(o.bingham.k2, 3));
+
+    const FisherStatistics& f = o.fisher;
+    out << "\n";
+    out << "  Fisher statistics, data turned to the side of S1\n";
+    out << row("  mean direction", f.mean ? axisText(*f.mean) : "undefined");
+    out << row("  resultant length R", figureText(f.resultant, 4));
+    out << row("  R / N", figureText(f.resultantOverN, 6));
+    out << row("  precision k", figureText(f.precision, 3));
+    out << row("  alpha95", figureText(f.alpha95, 2) + (f.alpha95 ? " deg" : ""));
+    out << row("  spherical variance", figureText(f.sphericalVariance, 6));
+
+    if (s.density) {
+        const DensitySummary& d = *s.density;
+        out << "\n";
+        out << "  Density, " << densityUnit << " (counting cone of " << fixed(d.coneAngle, 2)
+            << " deg, grid " << file.settings.gridSize << ", "
+            << (file.settings.average ? "averaged" : "not averaged") << ")\n";
+        out << row("  maximum", fixed(d.maximum.value, 3) + " at " + axisText(d.maximum.axis));
+        out << row("  maximum concentration",
+                   std::to_string(d.concentration.maxConcentration) + " times uniform");
+        out << "  " << padded("  local maxima", 36) << "  value  axis\n";
+        for (std::size_t k = 0; k < d.peaks.size(); ++k)
+            out << row("    " + std::to_string(k + 1), rightAligned(fixed(d.peaks[k].value, 3), 7) +
+                                                           "  " + axisText(d.peaks[k].axis));
+        out << "  " << padded("  area per class", 36) << "per cent of the area\n";
+        const int last = std::min(d.concentration.maxConcentration, concentrationClasses - 1);
+        for (int k = 0; k <= last; ++k)
+            out << row("    " + std::to_string(k) +
+                           (k == concentrationClasses - 1
+                                ? " or more times"
+                                : " to " + std::to_string(k + 1) + " times"),
+                       rightAligned(fixed(d.concentration.areaPercent[k], 2), 6));
+        out << "  " << padded("  area at or above a level", 36) << "per cent of the area\n";
+        for (std::size_t k = 0; k < d.levelAreaPercent.size(); ++k)
+            out << row("    " + file.settings.contourLevels[k].label + " times",
+                       rightAligned(fixed(d.levelAreaPercent[k], 2), 6));
+    }
+    return out.str();
+}
+
+std::string statisticsJson(const std::vector<FileStatistics>& files) {
+    json document;
+    if (files.size() == 1) {
+        document = fileJson(files.front());
+    } else {
+        document = json::array();
+        for (const FileStatistics& file : files)
+            document.push_back(fileJson(file));
+    }
+    return document.dump(2) + "\n";
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "stereonet/diagram/data_statistics.h"
+#include "stereonet/diagram/settings.h"
+
+#include <string>
+#include <vector>
+
+// The statistics of one data file for `orivex stats`.
+struct FileStatistics {
+    // As given on the command line ("-" is standard input).
+    std::string path;
+    stereonet::DiagramSettings settings;
+    stereonet::DataStatistics statistics;
+};
+
+// Loads the data file as a contoured lower-hemisphere diagram of the
+// settings loads it (lines as lines, planes as poles, rotated when the
+// settings ask for it) and computes its statistics with up to maxima local
+// maxima of the density. Throws stereonet::Error for bad data or settings;
+// a failed file operation throws as the platform's file layer does.
+FileStatistics statisticsOfDataFile(const std::string& path, stereonet::DiagramSettings settings,
+                                    int maxima);
+
+// The figures in aligned columns with their units, ending in a line end.
+std::string statisticsText(const FileStatistics& file);
+
+// One JSON document: an object for one file, an array for several (in the
+// order given); unrounded numbers, null for undefined or infinite figures.
+std::string statisticsJson(const std::vector<FileStatistics>& files);

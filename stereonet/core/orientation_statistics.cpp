@@ -1,0 +1,314 @@
+#include "stereonet/core/orientation_statistics.h"
+
+#include <Eigen/Dense>
+#include <unsupported/Eigen/SpecialFunctions>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace stereonet {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+Eigen::Vector3d unitVector(const Direction& direction) {
+    const double s = std::sin(direction.colatitude);
+    return {s * std::cos(direction.azimuth), s * std::sin(direction.azimuth),
+            std::cos(direction.colatitude)};
+}
+
+// The lower end of an axis; of a horizontal one, the end of trend below 180.
+Eigen::Vector3d lowerEnd(Eigen::Vector3d v) {
+    const double horizontal = 1e-12 * v.norm();
+    if (v.z() < -horizontal)
+        return -v;
+    if (std::fabs(v.z()) <= horizontal) {
+        v.z() = 0.0;
+        const double trend = std::atan2(v.y(), v.x());
+        if (trend < 0.0 || trend >= pi - 1e-15)
+            return -v;
+    }
+    return v;
+}
+
+Axis axisOf(const Eigen::Vector3d& vector) {
+    const Eigen::Vector3d v = lowerEnd(vector);
+    const double horizontalLength = std::hypot(v.x(), v.y());
+    double trend = std::atan2(v.y(), v.x()) * degreesPerRadian;
+    if (trend < 0.0)
+        trend += 360.0;
+    if (trend >= 360.0)
+        trend -= 360.0;
+    if (horizontalLength == 0.0)
+        trend = 0.0;
+    return {trend, std::atan2(v.z(), horizontalLength) * degreesPerRadian};
+}
+
+// The integrands of F, dF/dk1 and dF/dk2 at a point, or their integrals.
+struct Integrands {
+    std::array<double, 3> values{};
+};
+
+class BinghamIntegrand {
+  public:
+    BinghamIntegrand(double k1, double k2)
+        : larger_(std::max(k1, k2)), halfDifference_(std::fabs(k2 - k1) / 2.0),
+          sign_(k2 >= k1 ? 1.0 : -1.0) {}
+
+    // At v = 1 - u: the integrands of F, dF/dk1 and dF/dk2.
+    Integrands operator()(double v) const {
+        const double s = v * (2.0 - v);
+        const double scale = std::exp(larger_ * s);
+        const double x = halfDifference_ * s;
+        const double i0 = Eigen::numext::bessel_i0e(x);
+        const double i1 = Eigen::numext::bessel_i1e(x);
+        return {
+            {scale * i0, 0.5 * s * scale * (i0 - sign_ * i1), 0.5 * s * scale * (i0 + sign_ * i1)}};
+    }
+
+  private:
+    double larger_;
+    double halfDifference_;
+    double sign_;
+};
+
+// Gauss-Legendre nodes and weights on [-1, 1] as the eigenvalues and the
+// first eigenvector components of the Jacobi matrix (Golub & Welsch 1969).
+struct GaussRule {
+    static constexpr int size = 20;
+    std::array<double, size> nodes{};
+    std::array<double, size> weights{};
+    GaussRule() {
+        Eigen::MatrixXd jacobi = Eigen::MatrixXd::Zero(size, size);
+        for (int i = 1; i < size; ++i) {
+            const double b = i / std::sqrt(4.0 * i * i - 1.0);
+            jacobi(i, i - 1) = b;
+            jacobi(i - 1, i) = b;
+        }
+        const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(jacobi);
+        for (int i = 0; i < size; ++i) {
+            nodes[i] = solver.eigenvalues()[i];
+            weights[i] = 2.0 * solver.eigenvectors()(0, i) * solver.eigenvectors()(0, i);
+        }
+    }
+};
+
+Integrands gauss(const BinghamIntegrand& f, const GaussRule& rule, double left, double right) {
+    Integrands result;
+    const double half = (right - left) / 2.0;
+    const double middle = (left + right) / 2.0;
+    for (int i = 0; i < GaussRule::size; ++i) {
+        const Integrands value = f(middle + half * rule.nodes[i]);
+        for (int k = 0; k < 3; ++k)
+            result.values[k] += half * rule.weights[i] * value.values[k];
+    }
+    return result;
+}
+
+// Bisects until the rule on the halves agrees with the rule on the whole to
+// the tolerance of each integrand.
+void integrate(const BinghamIntegrand& f, const GaussRule& rule, double left, double right,
+               const Integrands& whole, const std::array<double, 3>& tolerance, int depth,
+               Integrands& sum) {
+    const double middle = (left + right) / 2.0;
+    const Integrands leftPart = gauss(f, rule, left, middle);
+    const Integrands rightPart = gauss(f, rule, middle, right);
+    bool converged = depth <= 0;
+    if (!converged) {
+        converged = true;
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(leftPart.values[k] + rightPart.values[k] - whole.values[k]) >
+                tolerance[k])
+                converged = false;
+    }
+    if (converged) {
+        for (int k = 0; k < 3; ++k)
+            sum.values[k] += leftPart.values[k] + rightPart.values[k];
+        return;
+    }
+    integrate(f, rule, left, middle, leftPart, tolerance, depth - 1, sum);
+    integrate(f, rule, middle, right, rightPart, tolerance, depth - 1, sum);
+}
+
+// The concave log-likelihood per datum, less a constant: k1 S3 + k2 S2 - ln F.
+double logLikelihood(double k1, double k2, double s2, double s3, const BinghamMoments& m) {
+    return k1 * s3 + k2 * s2 - std::log(m.normalisingConstant);
+}
+
+} // namespace
+
+Axis axisOfDirection(double azimuth, double colatitude) {
+    return axisOf(unitVector({azimuth, colatitude}));
+}
+
+Axis axisOfVector(const std::array<double, 3>& vector) {
+    return axisOf({vector[0], vector[1], vector[2]});
+}
+
+double axialAngle(const Direction& a, const Direction& b) {
+    const double cosine = std::fabs(unitVector(a).dot(unitVector(b)));
+    return std::acos(std::min(1.0, cosine));
+}
+
+BinghamMoments binghamMoments(double k1, double k2) {
+    static const GaussRule rule;
+    const BinghamIntegrand f(k1, k2);
+    // The integrands gather near v = 0 (the first eigenvector) within about
+    // 1 / |k|: pieces of every decimal scale keep each one resolved. A first
+    // pass gives the totals that the tolerances are relative to.
+    std::vector<std::pair<double, double>> pieces;
+    for (double left = 0.0, right = 1e-15; left < 1.0; right = std::min(1.0, right * 10.0)) {
+        pieces.emplace_back(left, right);
+        left = right;
+    }
+    std::vector<Integrands> first;
+    Integrands estimate;
+    for (const auto& [left, right] : pieces) {
+        first.push_back(gauss(f, rule, left, right));
+        for (int k = 0; k < 3; ++k)
+            estimate.values[k] += first.back().values[k];
+    }
+    std::array<double, 3> tolerance{};
+    for (int k = 0; k < 3; ++k)
+        tolerance[k] = 1e-13 * estimate.values[k];
+    Integrands sum;
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        integrate(f, rule, pieces[p].first, pieces[p].second, first[p], tolerance, 30, sum);
+    const double normalising = sum.values[0];
+    return {normalising, sum.values[1] / normalising, sum.values[2] / normalising};
+}
+
+BinghamConcentration binghamConcentration(double s2, double s3) {
+    if (s2 <= eigenvalueTolerance)
+        return {-infinity, -infinity};
+    if (s3 <= eigenvalueTolerance)
+        return {-infinity, std::nullopt};
+    // Newton's method on the gradient of the concave log-likelihood, whose
+    // Hessian is minus the covariance of ((x . e3)^2, (x . e2)^2); the
+    // Hessian is taken by central differences of the moments. The start is
+    // the concentrated limit E[(x . e)^2] = -1 / (2 k), moved to give 0 for
+    // the uniform distribution.
+    Eigen::Vector2d k(std::min(0.0, 1.5 - 0.5 / s3), std::min(0.0, 1.5 - 0.5 / s2));
+    const Eigen::Vector2d target(s3, s2);
+    BinghamMoments m = binghamMoments(k[0], k[1]);
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        const Eigen::Vector2d gradient = target - Eigen::Vector2d(m.third, m.second);
+        if ((gradient.array().abs() <= 1e-10 * target.array()).all())
+            break;
+        Eigen::Matrix2d covariance;
+        for (int column = 0; column < 2; ++column) {
+            const double h = 1e-5 * std::max(1.0, std::fabs(k[column]));
+            Eigen::Vector2d up = k;
+            Eigen::Vector2d down = k;
+            up[column] += h;
+            down[column] -= h;
+            const BinghamMoments mu = binghamMoments(up[0], up[1]);
+            const BinghamMoments md = binghamMoments(down[0], down[1]);
+            covariance(0, column) = (mu.third - md.third) / (2.0 * h);
+            covariance(1, column) = (mu.second - md.second) / (2.0 * h);
+        }
+        covariance = 0.5 * (covariance + covariance.transpose()).eval();
+        Eigen::Vector2d step = covariance.ldlt().solve(gradient);
+        if (!step.allFinite())
+            step = gradient;
+        // Backtracking keeps the likelihood rising and the parameters at
+        // most 0, where the maximum lies.
+        const double before = logLikelihood(k[0], k[1], s2, s3, m);
+        double length = 1.0;
+        for (int halving = 0; halving < 60; ++halving, length /= 2.0) {
+            const Eigen::Vector2d trial = k + length * step;
+            if (trial[0] > 1e-9 || trial[1] > 1e-9)
+                continue;
+            const BinghamMoments mt = binghamMoments(trial[0], trial[1]);
+            if (logLikelihood(trial[0], trial[1], s2, s3, mt) >= before - 1e-15 || halving == 59) {
+                const bool settled = (trial - k).lpNorm<Eigen::Infinity>() <=
+                                     1e-11 * std::max(1.0, k.lpNorm<Eigen::Infinity>());
+                k = trial;
+                m = mt;
+                if (settled)
+                    iteration = 100;
+                break;
+            }
+        }
+    }
+    return {std::min(0.0, k[0]), std::min(0.0, k[1])};
+}
+
+OrientationStatistics orientationStatistics(const std::vector<Direction>& directions) {
+    OrientationStatistics result;
+    result.count = static_cast<std::int32_t>(directions.size());
+    if (directions.empty())
+        return result;
+    const double n = static_cast<double>(directions.size());
+
+    Eigen::Matrix3d tensor = Eigen::Matrix3d::Zero();
+    for (const Direction& direction : directions) {
+        const Eigen::Vector3d x = unitVector(direction);
+        tensor += x * x.transpose();
+    }
+    tensor /= n;
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(tensor);
+    // Ascending from the solver; S1 is the largest.
+    std::array<double, 3> s{};
+    std::array<Eigen::Vector3d, 3> e;
+    for (int k = 0; k < 3; ++k) {
+        s[k] = std::max(0.0, solver.eigenvalues()[2 - k]);
+        e[k] = lowerEnd(solver.eigenvectors().col(2 - k));
+    }
+    result.eigenvalues = s;
+    result.eigenvectors = std::array<Axis, 3>{axisOf(e[0]), axisOf(e[1]), axisOf(e[2])};
+
+    const bool s3Zero = s[2] <= eigenvalueTolerance;
+    const bool s2EqualsS3 = s[1] - s[2] <= eigenvalueTolerance;
+    const bool s1EqualsS2 = s[0] - s[1] <= eigenvalueTolerance;
+    if (s3Zero) {
+        result.woodcockC = infinity;
+    } else {
+        result.woodcockC = std::log(s[0] / s[2]);
+        if (s2EqualsS3)
+            result.woodcockK = s1EqualsS2 ? StatisticFigure{} : StatisticFigure{infinity};
+        else
+            result.woodcockK = std::log(s[0] / s[1]) / std::log(s[1] / s[2]);
+    }
+
+    // The girdle's pole is the third eigenvector; the plane dips away from
+    // it by its complement.
+    const Axis pole = axisOf(e[2]);
+    OrientationStatistics::Girdle girdle;
+    girdle.dipDirection = pole.trend + 180.0 >= 360.0 ? pole.trend - 180.0 : pole.trend + 180.0;
+    girdle.dip = 90.0 - pole.plunge;
+    girdle.strike =
+        girdle.dipDirection >= 90.0 ? girdle.dipDirection - 90.0 : girdle.dipDirection + 270.0;
+    result.girdle = girdle;
+    result.girdlePole = pole;
+    result.bingham = binghamConcentration(s[1], s[2]);
+
+    Eigen::Vector3d sum = Eigen::Vector3d::Zero();
+    for (const Direction& direction : directions) {
+        const Eigen::Vector3d x = unitVector(direction);
+        sum += x.dot(e[0]) < 0.0 ? -x : x;
+    }
+    FisherStatistics& fisher = result.fisher;
+    const double r = sum.norm();
+    fisher.resultant = r;
+    fisher.resultantOverN = r / n;
+    fisher.sphericalVariance = 1.0 - r / n;
+    if (r > 0.0)
+        fisher.mean = axisOf(sum);
+    if (directions.size() >= 2) {
+        // R = N up to rounding: parallel data.
+        fisher.precision = n - r > 1e-12 * n ? (n - 1.0) / (n - r) : infinity;
+        if (r > 0.0) {
+            const double cosine = 1.0 - (n - r) / r * (std::pow(1.0 / 0.05, 1.0 / (n - 1.0)) - 1.0);
+            if (cosine >= -1.0)
+                fisher.alpha95 = std::acos(std::min(1.0, cosine)) * degreesPerRadian;
+        }
+    }
+    return result;
+}
+
+} // namespace stereonet

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "stereonet/core/geometry.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace stereonet {
+
+// Figures of a set of axes (lines, or poles to planes), each a unit vector
+// x = (north, east, down). A figure that the data leave undefined is
+// std::nullopt; one that is infinite for the data (Woodcock's K when
+// S2 = S3, a concentration of perfectly parallel data) holds +infinity or
+// -infinity.
+using StatisticFigure = std::optional<double>;
+
+// An axis in degrees: trend clockwise from north (0 to under 360), plunge
+// downwards from the horizontal (0 to 90). Of the two ends of an axis the
+// lower one is taken; of a horizontal axis, the end whose trend is below 180.
+struct Axis {
+    double trend = 0.0;
+    double plunge = 0.0;
+};
+
+// Eigenvalues below this are taken as 0, and two
+// eigenvalues closer than it as equal: rounding leaves about 1e-16 where the
+// exact figure is 0, and angles read in degrees carry relative errors of about
+// 1e-10.
+constexpr double eigenvalueTolerance = 1e-9;
+
+// The axis of the direction (azimuth clockwise from north, colatitude from
+// the downward vertical, both in radians) and of a vector (north, east,
+// down) of any length above 0.
+Axis axisOfDirection(double azimuth, double colatitude);
+Axis axisOfVector(const std::array<double, 3>& vector);
+// The smaller angle between two axes, in radians (0 to pi/2).
+double axialAngle(const Direction& a, const Direction& b);
+
+// Fisher (1953) statistics of vectors, each turned to the side of a
+// reference axis first, so that an axial datum counts by its end nearer the
+// reference.
+struct FisherStatistics {
+    // The mean direction, as an axis.
+    std::optional<Axis> mean;
+    // The resultant length R and R / N.
+    StatisticFigure resultant;
+    StatisticFigure resultantOverN;
+    // Precision k = (N - 1) / (N - R): undefined below N = 2, +infinity for
+    // R = N.
+    StatisticFigure precision;
+    // The semi-angle of the 95 % cone of confidence in degrees,
+    // arccos(1 - (N - R) / R ((1 / 0.05)^(1 / (N - 1)) - 1)): undefined
+    // below N = 2, and where the cosine falls below -1 (data too dispersed).
+    StatisticFigure alpha95;
+    // 1 - R / N (Mardia 1972).
+    StatisticFigure sphericalVariance;
+};
+
+// Bingham (1974) concentration parameters of the axial distribution with
+// density proportional to exp(k1 (x . e3)^2 + k2 (x . e2)^2), e1..e3 the
+// eigenvectors of the orientation tensor, k1 <= k2 <= 0: the maximum
+// likelihood estimate, for which the expectations of (x . e3)^2 and
+// (x . e2)^2 equal S3 and S2 (Bingham 1974; Mardia & Jupp 2000, 10.3.4).
+// Both are -infinity when S2 = 0 (all data parallel); k1 is -infinity and
+// k2 undefined when only S3 = 0 (data on one great circle).
+struct BinghamConcentration {
+    StatisticFigure k1;
+    StatisticFigure k2;
+};
+
+// The expectations E[(x . e3)^2] and E[(x . e2)^2] of the Bingham
+// distribution with parameters k1, k2, and its normalising constant: the
+// mean over the sphere of exp(k1 (x . e3)^2 + k2 (x . e2)^2), computed by
+// adaptive quadrature of the Bessel-function form
+//   F = integral from 0 to 1 of exp(k s) I0e(d s) du,  s = 1 - u^2,
+// with k the larger parameter, d = |k1 - k2| / 2, I0e the exponentially
+// scaled modified Bessel function: Gauss-Legendre rules of 20 nodes on
+// pieces of every decimal scale in 1 - u, bisected to 1e-13 of the total.
+struct BinghamMoments {
+    double normalisingConstant = 0.0;
+    double third = 0.0;
+    double second = 0.0;
+};
+BinghamMoments binghamMoments(double k1, double k2);
+BinghamConcentration binghamConcentration(double s2, double s3);
+
+// Everything computed from the orientation tensor T = (1/N) sum x x^T of N
+// unit vectors (Scheidegger 1965; Woodcock 1977).
+struct OrientationStatistics {
+    std::int32_t count = 0;
+    // S1 >= S2 >= S3, summing to 1, and their eigenvectors as axes; empty
+    // without data.
+    std::optional<std::array<double, 3>> eigenvalues;
+    std::optional<std::array<Axis, 3>> eigenvectors;
+    // Woodcock (1977): shape K = ln(S1/S2) / ln(S2/S3), strength
+    // C = ln(S1/S3). K is +infinity when S2 = S3 < S1, undefined when all
+    // three are equal or S3 = 0 (then C is +infinity).
+    StatisticFigure woodcockK;
+    StatisticFigure woodcockC;
+    // The best-fit great circle, normal to the third eigenvector, in
+    // degrees: its dip direction and dip, and its strike by the right-hand
+    // rule (dip direction - 90). Its pole is the third eigenvector.
+    struct Girdle {
+        double dipDirection = 0.0;
+        double dip = 0.0;
+        double strike = 0.0;
+    };
+    std::optional<Girdle> girdle;
+    std::optional<Axis> girdlePole;
+    BinghamConcentration bingham;
+    FisherStatistics fisher;
+};
+
+// The statistics of the directions (azimuth, colatitude in radians). Each
+// datum is an axis: its sense plays no part except in the Fisher figures,
+// where every datum is first turned to the side of the first eigenvector.
+OrientationStatistics orientationStatistics(const std::vector<Direction>& directions);
+
+} // namespace stereonet

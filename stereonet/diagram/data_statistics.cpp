@@ -1,0 +1,72 @@
+#include "stereonet/diagram/data_statistics.h"
+
+#include "stereonet/core/concentration.h"
+#include "stereonet/core/counting.h"
+#include "stereonet/diagram/density.h"
+
+#include <memory>
+
+namespace stereonet {
+
+namespace {
+
+// The records are read back as a source; counting does not change them.
+class RecordsView : public RecordSource {
+  public:
+    explicit RecordsView(const MemoryRecords& records) : records_(records) {}
+    void forEachBlock(const std::function<void(RecordBlock)>& visit) override {
+        if (!records_.records().empty())
+            visit(RecordBlock(records_.records()));
+    }
+
+  private:
+    const MemoryRecords& records_;
+};
+
+double percentAtOrAbove(const DensityMatrix& matrix, const DiagramGeometry& geometry,
+                        double level) {
+    double nodes = 0.0;
+    for (int j = geometry.firstCircleIndex; j <= geometry.lastCircleIndex; ++j)
+        for (int i = geometry.firstColumn[j]; i <= geometry.lastColumn[j]; ++i)
+            if (matrix.at(i, j) >= level)
+                nodes += 1.0;
+    return nodes / geometry.nodeCount * 100.0;
+}
+
+} // namespace
+
+DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, int maxima) {
+    DataStatistics result;
+    const LoadedData& data = diagram.data;
+    result.planes = data.planeCount;
+    result.lines = data.sampleSize - data.planeCount;
+    result.specialLeftOut = data.specialCount + data.specialLeftOut;
+
+    std::vector<Direction> directions;
+    directions.reserve(records.records().size());
+    for (const OrientationRecord& record : records.records())
+        directions.push_back({record.azimuth, record.colatitude});
+    result.orientation = orientationStatistics(directions);
+    if (data.sampleSize <= 0)
+        return result;
+
+    auto matrix = std::make_unique<DensityMatrix>();
+    RecordsView view(records);
+    countDensity(diagram, view, *matrix);
+    prepareDensityForContouring(diagram, *matrix);
+    computeConcentrationStatistics(*matrix, diagram.geometry, diagram.statistics);
+
+    DensitySummary density;
+    const double coneAngle = countingCone(diagram.geometry, data.sampleSize).countingAngle;
+    density.coneAngle = coneAngle * degreesPerRadian;
+    density.maximum = densityMaximum(*matrix, diagram.geometry);
+    density.concentration = diagram.statistics;
+    for (const ContourLevel& level : diagram.settings.contourLevels)
+        density.levelAreaPercent.push_back(
+            percentAtOrAbove(*matrix, diagram.geometry, level.value));
+    density.peaks = densityPeaks(*matrix, diagram.geometry, coneAngle, maxima);
+    result.density = density;
+    return result;
+}
+
+} // namespace stereonet

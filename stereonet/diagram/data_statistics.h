@@ -1,0 +1,47 @@
+#pragma once
+
+#include "stereonet/core/density_peaks.h"
+#include "stereonet/core/orientation_statistics.h"
+#include "stereonet/diagram/diagram.h"
+#include "stereonet/diagram/record_source.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace stereonet {
+
+// The contoured density of a data set, in multiples of the uniform density
+// (the counting cone holds 1/N of the hemisphere): what the screen's
+// statistics page shows, with the true maximum, its axis and the local
+// maxima.
+struct DensitySummary {
+    // The counting cone's semi-angle, in degrees.
+    double coneAngle = 0.0;
+    DensityPeak maximum;
+    ConcentrationStatistics concentration;
+    // For every contour level, the share of the circle's nodes at or above
+    // it, in per cent.
+    std::vector<double> levelAreaPercent;
+    std::vector<DensityPeak> peaks;
+};
+
+// The figures of one data file, loaded as a diagram loads it: ordinary data
+// (lines as lines, planes as their poles, in the lower hemisphere, rotated
+// when the diagram asks for it); special data counted and left out.
+struct DataStatistics {
+    std::int32_t lines = 0;
+    std::int32_t planes = 0;
+    std::int32_t specialLeftOut = 0;
+    OrientationStatistics orientation;
+    // Without ordinary data there is no density.
+    std::optional<DensitySummary> density;
+};
+
+// The statistics of the diagram's ordinary data in records, after loading
+// into diagram (its grid, levels and averaging decide the density), with up
+// to maxima local maxima more than one counting cone apart. Throws
+// GridSpacingTooLarge as the counting does.
+DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, int maxima);
+
+} // namespace stereonet
