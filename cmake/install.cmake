@@ -45,10 +45,14 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "ORIVEX plots lines and poles to planes in the Lambert equal-area projection\n"
        "(scatter, great circles, contoured densities) on the screen, an HP-GL\n"
        "plotter stream or a dot-matrix printer stream, interactively or with\n"
-       "orivex plot. ORIPREP enters .ORX data files; ORICONV converts old .DTA files.")
+       "orivex plot, which also draws SVG, PDF and PNG figures. ORIPREP enters\n"
+       ".ORX data files; ORICONV converts old .DTA files.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ORIVEX_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The figures' text is set in DejaVu Sans, found through fontconfig at run
+# time; the libraries' packages are added by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hp2xx, bash-completion")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

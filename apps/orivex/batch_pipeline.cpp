@@ -102,6 +102,9 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
     std::unique_ptr<Canvas> canvas;
     if (plot.device == BatchDevice::Plotter)
         canvas = std::make_unique<PlotterCanvas>(*sink, plot.plotterModel);
+    else if (plot.device == BatchDevice::Figure)
+        canvas = std::make_unique<FigureCanvas>(
+            *sink, plot.figure, plot.outputPath == "-" ? "standard output" : plot.outputPath);
     else
         canvas = std::make_unique<PrinterCanvas>(*sink, plot.horizontalPitch, plot.verticalPitch);
     renderDiagram(diagram, records, counts.get(), *canvas);

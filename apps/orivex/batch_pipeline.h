@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/figure_canvas.h"
 #include "stereonet/diagram/settings.h"
 #include "stereonet/formats/tables.h"
 
@@ -10,7 +11,7 @@
 // One diagram of the command line: a data file in, the device stream and
 // the optional matrix and rotated-data files out, each put in place only
 // once it is complete.
-enum class BatchDevice { Plotter, Printer };
+enum class BatchDevice { Plotter, Printer, Figure };
 
 struct BatchPlot {
     // "-" reads standard input.
@@ -21,6 +22,8 @@ struct BatchPlot {
     std::string plotterModel = "HP7475";
     int horizontalPitch = 60;
     int verticalPitch = 72;
+    // The look and format of a figure (BatchDevice::Figure).
+    FigureOptions figure;
     // "-" writes standard output.
     std::string outputPath;
     std::optional<std::string> matrixPath;

@@ -92,7 +92,7 @@ class DatumLoader {
             if (datum.directionLetter != 'L')
                 ++data.planeCount;
             sink_.add({direction.azimuth, direction.colatitude,
-                       static_cast<std::int8_t>(direction.sense)});
+                       static_cast<std::int8_t>(direction.sense), datum.directionLetter != 'L'});
         } else if (data.specialCount < maxSpecialData) {
             data.specialData[data.specialCount] = {direction.azimuth, direction.colatitude,
                                                    datum.symbolLetter,

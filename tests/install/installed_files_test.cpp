@@ -273,7 +273,7 @@ TEST(BashCompletion, OffersTheValuesOfAnOptionAndTheDataFiles) {
         {{"orivex", "plot", "-f", ""}, {"circles", "contoured", "scatter"}},
         {{"orivex", "plot", "--figure", "=", "s"}, {"scatter"}},
         {{"orivex", "plot", "FOLD.ORX", "--hemisphere", "b"}, {"both"}},
-        {{"orivex", "plot", "--format", ""}, {"plt", "prn"}},
+        {{"orivex", "plot", "--format", ""}, {"pdf", "plt", "png", "prn", "svg"}},
         {{"orivex", "plot", "--plotter", "L"}, {"LASER3"}},
         {{"orivex", "plot", "--grid", ""}, {}},
         {{"orivex", "plot", "-o", "n"}, {"notes.txt"}},
