@@ -1,5 +1,7 @@
 #include "apps/oriconv/batch.h"
 
+#include "apps/batch/command_line.h"
+
 #include "apps/oriconv/converter.h"
 #include "apps/version.h"
 #include "platform/files.h"
@@ -25,20 +27,9 @@ using namespace stereonet;
 
 namespace {
 
-// Bad input or usage: one line after "oriconv: ", exit code 2.
-struct Refusal {
-    std::string line;
-};
-
-constexpr int badInput = 2;
-constexpr int systemFailure = 1;
 // ORIPREP's longest header: with the hemisphere word and the mark, a first
 // line of 80 characters.
 constexpr std::size_t maxHeaderLength = 72;
-
-[[noreturn]] void refuse(std::string line) {
-    throw Refusal{std::move(line)};
-}
 
 std::string lowerCase(std::string_view text) {
     std::string result(text);
@@ -182,53 +173,8 @@ void convertDta(const ConvertOptions& o, const std::function<bool(const char*)>&
     output.commit();
 }
 
-std::string errorLine(const Error& error) {
-    if (error.line() > 0 && !error.file().empty())
-        return error.file() + " line " + std::to_string(error.line()) + ": " + error.reason();
-    return error.context() + ": " + error.reason();
-}
-
-// A failure of the file layer says "NAME: what: why" over lines; here it
-// is one line.
-std::string exitLine(const ProgramExit& end) {
-    std::string text;
-    std::size_t start = 0;
-    while (start < end.message.size()) {
-        std::size_t stop = end.message.find('\n', start);
-        if (stop == std::string::npos)
-            stop = end.message.size();
-        std::string_view line = std::string_view(end.message).substr(start, stop - start);
-        while (!line.empty() && line.front() == ' ')
-            line.remove_prefix(1);
-        while (!line.empty() && line.back() == ' ')
-            line.remove_suffix(1);
-        if (!line.empty())
-            text += (text.empty() ? "" : " ") + std::string(line);
-        start = stop + 1;
-    }
-    const std::string prefix = programName() + ": ";
-    if (!programName().empty() && text.compare(0, prefix.size(), prefix) == 0)
-        text.erase(0, prefix.size());
-    return text;
-}
-
 int exitCodeOf(const std::string& subject, std::ostream& err, const std::function<void()>& step) {
-    try {
-        step();
-        return 0;
-    } catch (const Refusal& refusal) {
-        err << "oriconv: " << refusal.line << '\n';
-        return badInput;
-    } catch (const Error& error) {
-        err << "oriconv: " << errorLine(error) << '\n';
-        return badInput;
-    } catch (const ProgramExit& end) {
-        err << "oriconv: " << exitLine(end) << '\n';
-        return systemFailure;
-    } catch (const std::exception& error) {
-        err << "oriconv: " << subject << ": " << error.what() << '\n';
-        return systemFailure;
-    }
+    return ::exitCodeOf("oriconv", subject, err, step);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "apps/orivex/batch.h"
 
+#include "apps/batch/command_line.h"
+
 #include "apps/orivex/batch_config.h"
 #include "apps/orivex/batch_pipeline.h"
 #include "apps/orivex/batch_stats.h"
@@ -29,14 +31,6 @@ using stereonet::parseNumberToken;
 using stereonet::upperCaseText;
 
 namespace {
-
-// Bad input or usage: one line after "orivex: ", exit code 2.
-struct Refusal {
-    std::string line;
-};
-
-constexpr int badInput = 2;
-constexpr int systemFailure = 1;
 
 // The options as typed; each is checked and turned into its value after
 // parsing, so that every message names the option and what it accepts.
@@ -86,10 +80,6 @@ struct StatsOptions {
 };
 
 constexpr long maxDensityMaxima = 100;
-
-[[noreturn]] void refuse(std::string line) {
-    throw Refusal{std::move(line)};
-}
 
 std::string lowerCase(std::string_view text) {
     std::string result(text);
@@ -518,55 +508,14 @@ PlotRequest requestOf(const PlotOptions& o, const CLI::App& plot) {
     return request;
 }
 
-std::string errorLine(const stereonet::Error& error) {
-    if (error.line() > 0 && !error.file().empty())
-        return error.file() + " line " + std::to_string(error.line()) + ": " + error.reason();
-    return error.context() + ": " + error.reason();
-}
-
-// A failure of the file layer says "ORIVEX: what: why"; the command line
-// says it in its own name, on one line.
-std::string exitLine(const ProgramExit& end) {
-    std::string text;
-    std::size_t start = 0;
-    while (start < end.message.size()) {
-        std::size_t stop = end.message.find('\n', start);
-        if (stop == std::string::npos)
-            stop = end.message.size();
-        const std::string_view line =
-            trimmed(std::string_view(end.message).substr(start, stop - start));
-        if (!line.empty())
-            text += (text.empty() ? "" : " ") + std::string(line);
-        start = stop + 1;
-    }
-    const std::string prefix = programName() + ": ";
-    if (text.compare(0, prefix.size(), prefix) == 0)
-        text.erase(0, prefix.size());
-    return text;
-}
-
-// Carries out a step; a fault is told in its one line and decides the exit
-// code. subject names the file of a fault that names none.
 int exitCodeOf(const std::string& subject, std::ostream& err, const std::function<void()>& step) {
-    try {
-        step();
-        return 0;
-    } catch (const Refusal& refusal) {
-        err << "orivex: " << refusal.line << '\n';
-        return badInput;
-    } catch (const stereonet::Error& error) {
-        err << "orivex: " << errorLine(error) << '\n';
-        return badInput;
-    } catch (const ProgramExit& end) {
-        err << "orivex: " << exitLine(end) << '\n';
-        return systemFailure;
-    } catch (const FigureFailure& failure) {
-        err << "orivex: " << failure.what() << '\n';
-        return systemFailure;
-    } catch (const std::exception& error) {
-        err << "orivex: " << subject << ": " << error.what() << '\n';
-        return systemFailure;
-    }
+    return ::exitCodeOf("orivex", subject, err, [&] {
+        try {
+            step();
+        } catch (const FigureFailure& failure) {
+            throw SystemFailure{failure.what()};
+        }
+    });
 }
 
 // One data file's diagram; returns its exit code.

@@ -16,19 +16,6 @@ double reducedOnce(double degrees) {
     return degrees >= 360.0 ? degrees - 360.0 : degrees;
 }
 
-double compassDirectionOf(char letter) {
-    switch (letter) {
-    case 'N':
-        return 0.0;
-    case 'E':
-        return 90.0;
-    case 'S':
-        return 180.0;
-    default:
-        return 270.0;
-    }
-}
-
 // Of the two dip directions strike + 90 and strike - 90, the one the letter
 // points to; the pole lies opposite.
 double poleAzimuthOfStrike(double strike, char letter) {
@@ -36,7 +23,7 @@ double poleAzimuthOfStrike(double strike, char letter) {
     double modulo = std::fmod(azimuth, 360.0);
     if (modulo < 0.0)
         modulo += 360.0;
-    double difference = std::fabs(modulo - compassDirectionOf(letter));
+    double difference = std::fabs(modulo - compassAzimuth(letter));
     if (difference > 180.0)
         difference = 360.0 - difference;
     if (difference < 90.0)

@@ -1,5 +1,7 @@
 #include "stereonet/formats/tables.h"
 
+#include "stereonet/core/geometry.h"
+
 #include "stereonet/core/errors.h"
 #include "stereonet/core/numbers.h"
 
@@ -132,19 +134,6 @@ double reduced(double azimuth) {
     return azimuth;
 }
 
-double compassDirection(char letter) {
-    switch (letter) {
-    case 'N':
-        return 0.0;
-    case 'E':
-        return 90.0;
-    case 'S':
-        return 180.0;
-    default:
-        return 270.0;
-    }
-}
-
 // The angle between two azimuths, 0 to 180.
 double azimuthDifference(double a, double b) {
     double difference = std::fabs(std::fmod(a - b, 360.0));
@@ -153,14 +142,14 @@ double azimuthDifference(double a, double b) {
 
 // A letter parallel to the strike leaves the side of the dip open.
 bool letterDecidesSide(double strike, char letter) {
-    const double difference = azimuthDifference(strike, compassDirection(letter));
+    const double difference = azimuthDifference(strike, compassAzimuth(letter));
     return difference != 0.0 && difference != 180.0;
 }
 
 // Of strike + 90 and strike - 90, the one within 90 degrees of the letter.
 double dipDirectionOfStrike(double strike, char letter) {
     double direction = reduced(std::fmod(strike + 90.0, 360.0));
-    if (azimuthDifference(direction, compassDirection(letter)) > 90.0)
+    if (azimuthDifference(direction, compassAzimuth(letter)) > 90.0)
         direction = reduced(std::fmod(direction + 180.0, 360.0));
     return direction;
 }
