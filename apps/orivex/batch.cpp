@@ -69,8 +69,6 @@ struct StatsOptions {
     std::string maxima;
 };
 
-constexpr long maxDensityMaxima = 100;
-
 [[noreturn]] void refuse(std::string line) {
     throw Refusal{std::move(line)};
 }
