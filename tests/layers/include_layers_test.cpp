@@ -34,6 +34,7 @@ const std::vector<Layer> layers = {
     {"apps/oriconv/", {"platform/", "stereonet/", "ui/", "apps/oriconv/", "apps/version.h"}},
     {"apps/orivex/",
      {"platform/", "stereonet/", "devices/", "ui/", "apps/orivex/", "apps/version.h"}},
+    {"python/", {"platform/", "stereonet/", "apps/orivex/"}},
 };
 
 struct Violation {
