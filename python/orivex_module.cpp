@@ -687,7 +687,14 @@ PYBIND11_MODULE(orivex, module) {
             if (failure)
                 std::rethrow_exception(failure);
         } catch (const ProgramExit& end) {
-            PyErr_SetString(PyExc_OSError, end.message.c_str());
+            // The file layer's line, without the program's name before it
+            // and the line end after it.
+            std::string message = end.message;
+            message.erase(message.find_last_not_of("\r\n") + 1);
+            if (const auto colon = message.find(": ");
+                colon != std::string::npos && message.compare(0, colon, programName()) == 0)
+                message.erase(0, colon + 2);
+            PyErr_SetString(PyExc_OSError, message.c_str());
         } catch (const Error& error) {
             PyErr_SetString(PyExc_ValueError, error.what());
         }

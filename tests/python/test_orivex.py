@@ -7,6 +7,7 @@ import json
 import math
 import os
 import subprocess
+import sys
 import threading
 import time
 from pathlib import Path
@@ -17,7 +18,7 @@ import pytest
 import orivex
 
 ORIVEX = os.environ["ORIVEX"]
-SAMPLES = Path(os.environ["SAMPLES_DIR"])
+SAMPLES = Path(os.environ["SAMPLES_DIR"]).resolve()
 SAMPLE_NAMES = ["FOLD.ORX", "LINEAT.ORX", "BOTH.ORX", "SYMBOLS.ORX"]
 
 
@@ -239,9 +240,9 @@ def test_bad_values_raise_value_error_naming_the_element(call, message):
 
 
 def test_file_errors(tmp_path):
-    with pytest.raises(OSError):
-        orivex.read_orx(str(tmp_path / "missing.orx"))
-    with pytest.raises(OSError):
+    with pytest.raises(OSError, match=r"^opening .*missing\.orx: No such file"):
+        orivex.read_orx(tmp_path / "missing.orx")
+    with pytest.raises(OSError, match="no folder"):
         orivex.write_orx(str(tmp_path / "no folder" / "x.orx"), [1.0], [2.0])
     bad = tmp_path / "bad.orx"
     bad.write_bytes(b"Lower * x\r\n 10.0 20.0 L N\r\n 1O.0 20.0 L N\r\n")
@@ -284,3 +285,22 @@ def test_the_interpreter_runs_other_threads_while_a_large_array_is_counted():
         ticker.join()
     assert result["n"] == n
     assert len(ticks) >= 5
+
+
+def test_the_example_of_the_documentation_runs(tmp_path, monkeypatch, capsys):
+    # matplotlib need not be installed: a stand-in takes the drawing calls.
+    from unittest import mock
+    page = (Path(__file__).resolve().parents[2] / "docs" / "python.md").read_text()
+    example = page.split("```python\n")[1].split("```")[0]
+    stand_in = mock.MagicMock()
+    stand_in.pyplot.subplots.return_value = (mock.MagicMock(), mock.MagicMock())
+    monkeypatch.setitem(sys.modules, "matplotlib", stand_in)
+    monkeypatch.setitem(sys.modules, "matplotlib.pyplot", stand_in.pyplot)
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "samples").mkdir()
+    (tmp_path / "samples" / "FOLD.ORX").write_bytes((SAMPLES / "FOLD.ORX").read_bytes())
+    exec(compile(example, "docs/python.md", "exec"), {})
+    printed = capsys.readouterr().out
+    expected = example.split("# fold axis")[1].split("\n")[0].strip()
+    assert printed == f"fold axis {expected}\n"
+    assert (tmp_path / "fold.plt").stat().st_size > 0
