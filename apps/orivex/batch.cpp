@@ -79,8 +79,6 @@ struct StatsOptions {
     std::string maxima;
 };
 
-constexpr long maxDensityMaxima = 100;
-
 std::string lowerCase(std::string_view text) {
     std::string result(text);
     for (char& c : result)

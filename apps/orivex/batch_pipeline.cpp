@@ -83,6 +83,17 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
         throw;
     }
 
+    return plotLoadedDiagram(plot, diagram, records, rotated ? &*rotated : nullptr,
+                             matrix ? &*matrix : nullptr);
+}
+
+std::vector<std::string> plotLoadedDiagram(const BatchPlot& plot, Diagram& diagram,
+                                           RecordSource& records, ReplacementFile* rotated,
+                                           ReplacementFile* openMatrix) {
+    std::optional<ReplacementFile> ownMatrix;
+    if (plot.matrixPath && !openMatrix)
+        ownMatrix.emplace(*plot.matrixPath);
+    ReplacementFile* matrix = openMatrix ? openMatrix : (ownMatrix ? &*ownMatrix : nullptr);
     std::unique_ptr<DensityMatrix> counts;
     if (diagram.isContoured()) {
         counts = std::make_unique<DensityMatrix>();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "devices/figure_canvas.h"
+#include "platform/files.h"
+#include "stereonet/diagram/diagram.h"
+#include "stereonet/diagram/record_source.h"
 #include "stereonet/diagram/settings.h"
 #include "stereonet/formats/tables.h"
 
@@ -37,3 +40,15 @@ struct BatchPlot {
 // Throws stereonet::Error for bad data or settings; a failed file
 // operation throws as the platform's file layer does (ProgramExit).
 std::vector<std::string> plotDiagramFile(const BatchPlot& plot);
+
+// The stages after loading, for a diagram already loaded into diagram and
+// records (from a file, or from arrays handed over by a caller): the count
+// and the matrix file of a contoured diagram, the device stream of
+// plot.device to plot.outputPath. The device is chosen here alone, so a
+// new output format is one more device. Every output, the rotated-data and
+// matrix files when already open among them (else plot.matrixPath is
+// opened here), is put in place only once the diagram is complete.
+std::vector<std::string> plotLoadedDiagram(const BatchPlot& plot, stereonet::Diagram& diagram,
+                                           stereonet::RecordSource& records,
+                                           ReplacementFile* rotated = nullptr,
+                                           ReplacementFile* matrix = nullptr);

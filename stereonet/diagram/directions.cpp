@@ -75,6 +75,11 @@ bool isDirectionLetter(char letter) {
 }
 
 LoadedDirection directionOfDatum(const DataLine& datum, Hemisphere dataHemisphere) {
+    const DatumAxis axis = axisOfDatum(datum, dataHemisphere);
+    return {axis.trend / degreesPerRadian, (90.0 - axis.plunge) / degreesPerRadian, axis.sense};
+}
+
+DatumAxis axisOfDatum(const DataLine& datum, Hemisphere dataHemisphere) {
     double azimuth = 0.0;
     double plunge = 0.0;
     if (datum.directionLetter == 'L') {
@@ -100,7 +105,7 @@ LoadedDirection directionOfDatum(const DataLine& datum, Hemisphere dataHemispher
         sense = -sense;
     }
     azimuth = reducedOnce(azimuth);
-    return {azimuth / degreesPerRadian, (90.0 - plunge) / degreesPerRadian, sense};
+    return {azimuth, plunge, sense};
 }
 
 // The rotation works in the spherical triangle of the projection centre Z,

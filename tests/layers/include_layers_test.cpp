@@ -37,6 +37,7 @@ const std::vector<Layer> layers = {
     {"apps/orivex/",
      {"platform/", "stereonet/", "devices/", "ui/", "apps/orivex/", "apps/batch/",
       "apps/version.h"}},
+    {"python/", {"platform/", "stereonet/", "devices/", "apps/orivex/", "apps/batch/"}},
 };
 
 struct Violation {
