@@ -68,7 +68,11 @@ struct Layer {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     Layer() {
-        surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+        // Bounded far beyond any figure: cairo 1.16 reads the extents of an
+        // unbounded recording surface uninitialised when a clipped layer is
+        // played back onto the output, and garbled coordinates follow.
+        const cairo_rectangle_t extents{-10000.0, -10000.0, 20000.0, 20000.0};
+        surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
         cr = cairo_create(surface);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         // Glyphs at their true shapes and advances: a figure is scaled

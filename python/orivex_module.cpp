@@ -598,7 +598,8 @@ py::object statistics(const py::object& trendValues, const py::object& plungeVal
 
 // The output formats plot writes, by the name or the file's extension:
 // the one place a format becomes a device.
-BatchDevice outputDevice(const std::string& output, const std::optional<std::string>& format) {
+BatchDevice outputDevice(const std::string& output, const std::optional<std::string>& format,
+                         FigureOptions& figure) {
     std::string name = format ? *format : std::filesystem::path(output).extension().string();
     if (!format && !name.empty())
         name.erase(0, 1);
@@ -608,9 +609,16 @@ BatchDevice outputDevice(const std::string& output, const std::optional<std::str
         return BatchDevice::Plotter;
     if (name == "prn")
         return BatchDevice::Printer;
+    if (name == "svg" || name == "pdf" || name == "png") {
+        figure.format = name == "svg"   ? FigureFormat::Svg
+                        : name == "pdf" ? FigureFormat::Pdf
+                                        : FigureFormat::Png;
+        return BatchDevice::Figure;
+    }
     throw py::value_error((format ? "format: \"" : "output: the format of \"") +
                           (format ? *format : output) +
-                          "\" is not one plot writes (plt for HP-GL, prn for the printer)");
+                          "\" is not one plot writes (svg, pdf or png figures, plt for HP-GL, prn "
+                          "for the printer)");
 }
 
 Figure figureArgument(const std::string& word) {
@@ -629,14 +637,37 @@ py::object plot(const py::object& trendValues, const py::object& plungeValues,
                 const std::string& header, const std::string& dataHemisphere, double diameter,
                 int grid, const std::optional<std::vector<double>>& levels, bool average,
                 const std::string& plotter, const std::optional<std::string>& format,
-                const py::object& matrixObject) {
+                const py::object& matrixObject, bool fill, bool net, const std::string& colormap,
+                double size, int dpi, bool transparent, double symbolSize) {
     const std::string output = pathArgument(outputObject);
     const std::optional<std::string> matrix =
         matrixObject.is_none() ? std::nullopt : std::optional(pathArgument(matrixObject));
     BatchPlot batch;
     batch.outputPath = output;
-    batch.device = outputDevice(output, format);
+    batch.device = outputDevice(output, format, batch.figure);
     batch.matrixPath = matrix;
+    FigureOptions& look = batch.figure;
+    const bool figureOutput = batch.device == BatchDevice::Figure;
+    if (!figureOutput && (fill || net || transparent))
+        throw py::value_error("fill, net and transparent: only a figure (svg, pdf, png) has them");
+    if (colormap != "viridis" && colormap != "grey")
+        throw py::value_error("colormap: must be viridis or grey, not \"" + colormap + "\"");
+    if (!(size >= smallestFigureWidth && size <= largestFigureWidth))
+        throw py::value_error("size: must be " + number(smallestFigureWidth) + " to " +
+                              number(largestFigureWidth) + " millimetres, not " + number(size));
+    if (dpi < smallestDpi || dpi > largestDpi)
+        throw py::value_error("dpi: must be " + std::to_string(smallestDpi) + " to " +
+                              std::to_string(largestDpi) + ", not " + std::to_string(dpi));
+    if (!(symbolSize >= 0.2 && symbolSize <= 10.0))
+        throw py::value_error("symbol_size: must be 0.2 to 10 millimetres, not " +
+                              number(symbolSize));
+    look.fill = fill;
+    look.net = net;
+    look.colourMap = colormap == "grey" ? ColourMap::Grey : ColourMap::Viridis;
+    look.width = size;
+    look.dpi = dpi;
+    look.transparent = transparent;
+    look.symbolSize = symbolSize;
     if (plotter != "HP7475" && plotter != "LASER3")
         throw py::value_error("plotter: must be HP7475 or LASER3, not \"" + plotter + "\"");
     batch.plotterModel = plotter;
@@ -656,6 +687,8 @@ py::object plot(const py::object& trendValues, const py::object& plungeValues,
     settings.average = average;
     if (matrix && settings.figure != Figure::Contoured)
         throw py::value_error("matrix: only a contoured figure has a matrix");
+    if (fill && settings.figure != Figure::Contoured)
+        throw py::value_error("fill: only a contoured figure has density bands");
 
     const Columns columns = broadcastColumns({{"trend", trendValues}, {"plunge", plungeValues}});
     const std::vector<char> kinds = kindsArgument(kind, columns.size);
@@ -738,6 +771,10 @@ PYBIND11_MODULE(orivex, module) {
                py::arg("diameter") = 100.0, py::arg("grid") = 50, py::arg("levels") = py::none(),
                py::arg("average") = true, py::arg("plotter") = "HP7475",
                py::arg("format") = py::none(), py::arg("matrix") = py::none(),
-               "Writes the diagram as orivex plot does (plt or prn, by format or the output's "
-               "extension); returns the lines of the concentration statistics.");
+               py::arg("fill") = false, py::arg("net") = false, py::arg("colormap") = "viridis",
+               py::arg("size") = 120.0, py::arg("dpi") = 300, py::arg("transparent") = false,
+               py::arg("symbol_size") = 1.5,
+               "Writes the diagram as orivex plot does (an svg, pdf or png figure, a plt or prn "
+               "stream, by format or the output's extension); returns the lines of the "
+               "concentration statistics.");
 }

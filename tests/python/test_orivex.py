@@ -155,6 +155,8 @@ def test_averaged_density_gives_the_levels_and_maximum_of_orivex_stats():
     ("SYMBOLS.ORX", {"figure": "scatter", "format": "prn"}),
     ("LINEAT.ORX", {"figure": "circles", "hemisphere": "upper", "average": False}),
     ("BOTH.ORX", {"hemisphere": "both", "diameter": 150}),
+    ("FOLD.ORX", {"format": "svg", "fill": True, "net": True, "colormap": "grey"}),
+    ("LINEAT.ORX", {"figure": "scatter", "format": "png", "dpi": 100, "size": 80}),
 ])
 def test_plot_writes_the_bytes_of_orivex_plot(tmp_path, name, options):
     suffix = "." + options.get("format", "plt")
@@ -167,6 +169,8 @@ def test_plot_writes_the_bytes_of_orivex_plot(tmp_path, name, options):
             arguments += ["--no-average"]
         elif key == "figure":
             arguments += ["-f", value]
+        elif value is True:
+            arguments += ["--" + key]
         elif key != "format":
             arguments += ["--" + key, value]
     contoured = options.get("figure", "contoured") == "contoured" and options.get("hemisphere") != "both"
@@ -230,7 +234,8 @@ def test_any_real_dtype_and_broadcast_shapes():
     (lambda: orivex.project(["a"], [2]), r"trend: must be numbers"),
     (lambda: orivex.project([1, 2, 3], [1, 2]), r"shape"),
     (lambda: orivex.statistics([1], [2], levels=[3, 2]), r"levels\[1\]"),
-    (lambda: orivex.plot([1], [2], "fig.svg"), r"not one plot writes"),
+    (lambda: orivex.plot([1], [2], "fig.eps"), r"not one plot writes"),
+    (lambda: orivex.plot([1], [2], "x.plt", fill=True), r"fill"),
     (lambda: orivex.plot([1, 2], [2, 3], "x.plt", symbol=["N", "ab"]), r"symbol\[1\]"),
     (lambda: orivex.write_orx("x.orx", [1], [2], kind="Q"), r"kind\[0\]: \"Q\""),
 ])
