@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libsdl2-dev libsdl2-gfx-dev
           libvterm-dev libgtest-dev libgmock-dev libbenchmark-dev hp2xx
-          libcli11-dev)
+          libcli11-dev clang-14 libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
