@@ -163,7 +163,11 @@ const std::string buildDir = BUILD_DIR;
 void killAfter(TerminalSession& session, std::chrono::microseconds delay) {
     // Reading the screen meanwhile keeps the program from waiting on a full
     // terminal.
-    session.pump(static_cast<int>(delay.count() / 1000));
+    const auto deadline = Clock::now() + delay;
+    while (Clock::now() < deadline)
+        session.pump(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                .count()));
     session.sendSignal(SIGKILL);
     session.waitForExit(10000);
 }
