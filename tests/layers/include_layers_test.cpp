@@ -34,6 +34,8 @@ const std::vector<Layer> layers = {
     {"apps/oriconv/", {"platform/", "stereonet/", "ui/", "apps/oriconv/", "apps/version.h"}},
     {"apps/orivex/",
      {"platform/", "stereonet/", "devices/", "ui/", "apps/orivex/", "apps/version.h"}},
+    // The fuzz targets drive the readers of the library and the programs.
+    {"fuzz/", {"platform/", "stereonet/", "apps/", "fuzz/"}},
 };
 
 struct Violation {
