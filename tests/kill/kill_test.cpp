@@ -4,7 +4,7 @@
 // file. With --disk-full FOLDER, fills a small file system instead: every
 // failed write leaves the user's files as they were and no temporary file.
 //
-// kill_test [--kills N] [--seed S]
+// kill_test [--kills N] [--seed S] [--only orivex|oriconv|oriprep]
 // kill_test --disk-full FOLDER
 #include "support/terminal_session.h"
 #include "support/test_files.h"
@@ -96,11 +96,10 @@ struct Scenario {
     std::vector<std::string> userFiles;  // written by the program
     std::vector<std::string> readOnly;   // must never change
     std::set<std::string> expectedFiles; // the folder after a finished run
-    // Starts run number i, waits for delay and kills it; returns nothing.
+    // Run number i: to its end, or killed with SIGKILL after delay.
     std::function<void(const fs::path&, int, std::chrono::microseconds, bool kill)> run;
     // The files run number i writes when it finishes, from the files before.
     std::function<std::map<std::string, std::string>(const fs::path&, int)> expected;
-    std::vector<std::string> referenceTexts;
 };
 
 std::map<std::string, std::string> contents(const fs::path& folder,
@@ -227,12 +226,10 @@ Scenario oriconvScenario(const fs::path& folder) {
     s.userFiles = {"BIG.ORX"};
     s.readOnly = {"BIG.DTA"};
     s.expectedFiles = {"BIG.DTA", "BIG.ORX"};
-    for (int parity : {0, 1}) {
-        const std::string hemisphere = parity ? "Upper" : "Lower";
-        std::string converted = hemisphere + "An old file\r\n";
-        converted += dataLines(100000, true);
-        s.referenceTexts.push_back(converted);
-    }
+    // The data lines are already in the form ORICONV writes.
+    std::vector<std::string> converted;
+    for (const char* hemisphere : {"Lower", "Upper"})
+        converted.push_back(hemisphere + ("An old file\r\n" + dataLines(100000, true)));
     s.run = [](const fs::path& f, int i, std::chrono::microseconds delay, bool kill) {
         TerminalSession oriconv("oriconv", f);
         oriconv.type(std::string("big\r") + (i % 2 ? "u" : "l"));
@@ -244,8 +241,8 @@ Scenario oriconvScenario(const fs::path& folder) {
         if (oriconv.waitForExit(10000) != 0)
             fault("oriconv: a run to its end failed");
     };
-    s.expected = [texts = s.referenceTexts](const fs::path&, int i) {
-        return std::map<std::string, std::string>{{"BIG.ORX", texts.at(i % 2)}};
+    s.expected = [converted](const fs::path&, int i) {
+        return std::map<std::string, std::string>{{"BIG.ORX", converted.at(i % 2)}};
     };
     return s;
 }
