@@ -645,7 +645,7 @@ void addStatsCommand(CLI::App& app, StatsOptions& o) {
 }
 
 int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, std::ostream& out,
-              std::ostream& err) {
+              std::ostream& err, bool plotting) {
     PlotOptions o;
     app.set_version_flag("--version", "orivex " + std::string(orivexVersionText),
                          "Show the version and end");
@@ -750,6 +750,8 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
     PlotRequest request;
     if (const int code = exitCodeOf("plot", err, [&] { request = requestOf(o, *plot); }))
         return code;
+    if (!plotting)
+        return 0;
     // A bad file is reported and the others are still plotted. Bad input
     // decides the exit code over a failed file operation: it needs the
     // user's attention before any retry.
@@ -762,15 +764,25 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
     return exitCode;
 }
 
-} // namespace
-
-int runBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   bool plotting) {
     CLI::App app{"ORIVEX " + std::string(orivexVersionText) +
                      ": orientation diagrams in the equal-area projection.\n"
                      "Without arguments, orivex starts the interactive program.",
                  "orivex"};
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-    return runParsed(app, reversed, out, err);
+    return runParsed(app, reversed, out, err, plotting);
+}
+
+} // namespace
+
+int runBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    return runCommandLine(arguments, out, err, true);
+}
+
+int checkBatchArguments(const std::vector<std::string>& arguments, std::ostream& out,
+                        std::ostream& err) {
+    return runCommandLine(arguments, out, err, false);
 }
 
 int runBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {

@@ -38,6 +38,8 @@ const std::vector<Layer> layers = {
      {"platform/", "stereonet/", "devices/", "ui/", "apps/orivex/", "apps/batch/",
       "apps/version.h"}},
     {"python/", {"platform/", "stereonet/", "devices/", "apps/orivex/", "apps/batch/"}},
+    // The fuzz targets drive the readers of the library and the programs.
+    {"fuzz/", {"platform/", "stereonet/", "apps/", "fuzz/"}},
 };
 
 struct Violation {
