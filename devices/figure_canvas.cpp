@@ -47,6 +47,11 @@ constexpr double contourGrey = 0.2;
 constexpr double netGrey = 0.72;
 // Special data stand apart from the ordinary ones in a dark red.
 constexpr Rgb specialColour{0.75, 0.1, 0.1};
+// Constructions in blue, apart from data and special data; the Fisher mean
+// and its cone in an orange that shows on the viridis bands as on white.
+constexpr Rgb smallCircleColour{0.1, 0.3, 0.75};
+constexpr Rgb bestFitColour{0.1, 0.3, 0.75};
+constexpr Rgb meanColour{0.85, 0.45, 0.0};
 
 struct Box {
     double x0 = std::numeric_limits<double>::infinity();
@@ -220,6 +225,10 @@ struct FigureCanvas::State {
     bool planes = false;
     bool specialPlanes = false;
     std::set<char> specialLetters;
+    bool smallCircles = false;
+    bool bestFit = false;
+    bool eigenvectors = false;
+    bool mean = false;
     std::vector<std::string> levelLabels;
     bool contoured = false;
     // The densest node: its value and the direction of its point.
@@ -415,9 +424,11 @@ void FigureCanvas::header(const Diagram& diagram, const DeviceFrame& frame) {
         const std::string side = hemisphere == Hemisphere::Both    ? "both hemispheres"
                                  : hemisphere == Hemisphere::Upper ? "upper hemisphere"
                                                                    : "lower hemisphere";
+        const std::string projection = diagram.settings.projection == Projection::EqualAngle
+                                           ? "equal-angle projection"
+                                           : "equal-area projection";
         showText(cr, s.box, left, y,
-                 "N = " + std::to_string(diagram.data.sampleSize) + ", " + side +
-                     ", equal-area projection",
+                 "N = " + std::to_string(diagram.data.sampleSize) + ", " + side + ", " + projection,
                  3.2 * u);
         y += 5.0 * u;
         if (const auto& rotation = diagram.settings.rotation)
@@ -457,7 +468,7 @@ void FigureCanvas::header(const Diagram& diagram, const DeviceFrame& frame) {
     }
 
     if (options_.net) {
-        // The equatorial equal-area net: great circles striking north-south
+        // The equatorial net of the projection: great circles striking north-south
         // every 10 degrees of dip, and small circles about the north-south
         // axis every 10 degrees.
         cairo_t* net = s.net.cr;
@@ -471,7 +482,8 @@ void FigureCanvas::header(const Diagram& diagram, const DeviceFrame& frame) {
                 const double t = pi * i / steps;
                 const auto [east, north, down] = vector(t);
                 const Direction d = directionOfVector(east, north, down);
-                const ProjectedPoint p = projectEqualArea(geometry, d.azimuth, d.colatitude);
+                const ProjectedPoint p = projectDirection(geometry, diagram.settings.projection,
+                                                          d.azimuth, d.colatitude);
                 const double x = s.centreX + p.east * s.scale;
                 const double y = s.centreY - p.north * s.scale;
                 if (i == 0)
@@ -559,6 +571,99 @@ void FigureCanvas::greatCircle(const std::vector<CanvasPoint>& points, bool spec
         cairo_line_to(cr, p.x, p.y);
     cairo_stroke(cr);
     (special ? s.specialPlanes : s.planes) = true;
+}
+
+namespace {
+
+void dashedCurve(cairo_t* cr, Rgb colour, double width, double dash) {
+    setColour(cr, colour);
+    cairo_set_line_width(cr, width);
+    if (dash > 0) {
+        const double dashes[] = {dash, dash * 0.6};
+        cairo_set_dash(cr, dashes, 2, 0);
+    }
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+// An eigenvector: a filled square with a white rim; the Fisher mean: a
+// filled star of four points.
+void axisShape(cairo_t* cr, double x, double y, AxisMark kind, double size, double unit) {
+    cairo_new_path(cr);
+    if (kind == AxisMark::Eigenvector) {
+        cairo_rectangle(cr, x - size / 2, y - size / 2, size, size);
+        setGrey(cr, 1.0);
+        cairo_set_line_width(cr, 0.5 * unit);
+        cairo_stroke_preserve(cr);
+        setColour(cr, bestFitColour);
+        cairo_fill(cr);
+        return;
+    }
+    const double h = size * 0.75;
+    const double w = size * 0.22;
+    cairo_move_to(cr, x, y - h);
+    cairo_line_to(cr, x + w, y - w);
+    cairo_line_to(cr, x + h, y);
+    cairo_line_to(cr, x + w, y + w);
+    cairo_line_to(cr, x, y + h);
+    cairo_line_to(cr, x - w, y + w);
+    cairo_line_to(cr, x - h, y);
+    cairo_line_to(cr, x - w, y - w);
+    cairo_close_path(cr);
+    setGrey(cr, 1.0);
+    cairo_set_line_width(cr, 0.5 * unit);
+    cairo_stroke_preserve(cr);
+    setColour(cr, meanColour);
+    cairo_fill(cr);
+}
+
+} // namespace
+
+void FigureCanvas::construction(const std::vector<CanvasPoint>& points, Construction kind) {
+    State& s = *state_;
+    cairo_t* cr = s.over.cr;
+    cairo_new_path(cr);
+    for (const CanvasPoint& p : points)
+        cairo_line_to(cr, p.x, p.y);
+    switch (kind) {
+    case Construction::SmallCircle:
+        dashedCurve(cr, smallCircleColour, 0.25 * s.unit, 0);
+        s.smallCircles = true;
+        break;
+    case Construction::BestFitCircle:
+        dashedCurve(cr, bestFitColour, 0.3 * s.unit, 1.2 * s.unit);
+        s.bestFit = true;
+        break;
+    case Construction::ConfidenceCone:
+        dashedCurve(cr, meanColour, 0.3 * s.unit, 0);
+        s.mean = true;
+        break;
+    }
+}
+
+void FigureCanvas::axisMark(double x, double y, AxisMark kind, std::string_view label) {
+    State& s = *state_;
+    cairo_t* cr = s.over.cr;
+    const double size = options_.symbolSize * 1.3;
+    axisShape(cr, x, y, kind, size, s.unit);
+    if (kind == AxisMark::Eigenvector) {
+        // The label beside the mark, with a white halo.
+        const double textSize = 2.8 * s.unit;
+        const double tx = x + size * 0.7;
+        const double ty = y - size * 0.5;
+        cairo_select_font_face(cr, fontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, textSize);
+        cairo_move_to(cr, tx, ty);
+        cairo_text_path(cr, std::string(label).c_str());
+        setGrey(cr, 1.0);
+        cairo_set_line_width(cr, 0.5 * s.unit);
+        cairo_stroke(cr);
+        setColour(cr, bestFitColour);
+        showText(cr, s.box, tx, ty, std::string(label), textSize, true);
+        s.eigenvectors = true;
+    } else {
+        s.mean = true;
+    }
 }
 
 bool FigureCanvas::density(const Diagram& diagram, const DeviceFrame& frame,
@@ -724,6 +829,30 @@ void FigureCanvas::finish(const Diagram& diagram) {
             cairo_move_to(cr, cx - 2.5 * u, cy);
             cairo_line_to(cr, cx + 2.5 * u, cy);
             cairo_stroke(cr);
+        });
+
+    if (s.smallCircles)
+        entry("small circles", [&](double cx, double cy) {
+            cairo_move_to(cr, cx - 2.5 * u, cy);
+            cairo_line_to(cr, cx + 2.5 * u, cy);
+            dashedCurve(cr, smallCircleColour, 0.25 * u, 0);
+        });
+    if (s.eigenvectors)
+        entry("eigenvectors 1, 2, 3", [&](double cx, double cy) {
+            axisShape(cr, cx, cy, AxisMark::Eigenvector, options_.symbolSize * 1.3, u);
+        });
+    if (s.bestFit)
+        entry("best-fit great circle", [&](double cx, double cy) {
+            cairo_move_to(cr, cx - 2.5 * u, cy);
+            cairo_line_to(cr, cx + 2.5 * u, cy);
+            dashedCurve(cr, bestFitColour, 0.3 * u, 1.2 * u);
+        });
+    if (s.mean)
+        entry("Fisher mean, alpha95 cone", [&](double cx, double cy) {
+            cairo_new_path(cr);
+            cairo_arc(cr, cx, cy, 1.6 * u, 0, 2 * pi);
+            dashedCurve(cr, meanColour, 0.3 * u, 0);
+            axisShape(cr, cx, cy, AxisMark::FisherMean, options_.symbolSize * 1.3, u);
         });
 
     for (Layer* layer : {&s.bands, &s.net, &s.over})

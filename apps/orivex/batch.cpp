@@ -72,6 +72,11 @@ struct PlotOptions {
     std::string dpi;
     bool transparent = false;
     bool ticks = false;
+    // Constructions and the net.
+    std::string projection;
+    std::vector<std::string> cones;
+    bool eigen = false;
+    bool mean = false;
 };
 
 // The options of `orivex stats`, as typed.
@@ -203,6 +208,28 @@ stereonet::Rotation rotateOption(const std::string& text) {
     return {values[0], values[1], values[2]};
 }
 
+stereonet::Projection projectionOption(const std::string& text) {
+    const std::string word = lowerCase(text);
+    if (word == "equal-area")
+        return stereonet::Projection::EqualArea;
+    if (word == "equal-angle")
+        return stereonet::Projection::EqualAngle;
+    refuse("--projection: must be equal-area or equal-angle");
+}
+
+stereonet::SmallCircle coneOption(const std::string& text) {
+    const std::vector<std::string_view> parts = commaSeparated(text);
+    std::vector<double> values;
+    for (std::string_view part : parts)
+        if (const auto value = parseNumberToken(part))
+            values.push_back(*value);
+    if (parts.size() != 3 || values.size() != 3 || !acceptableTrend(values[0]) ||
+        !acceptablePlunge(values[1]) || !(values[2] > 0 && values[2] <= 90))
+        refuse("--cone: must be TREND,PLUNGE,ANGLE in degrees, trend " + std::string(trendRange) +
+               ", plunge " + std::string(plungeRange) + ", angle above 0 to 90");
+    return {values[0], values[1], values[2]};
+}
+
 std::string plotterOption(const std::string& text) {
     std::string model = upperCaseText(text);
     if (model != "HP7475" && model != "LASER3")
@@ -285,6 +312,8 @@ struct TypedOptions {
     std::optional<stereonet::Rotation> rotation;
     std::optional<std::string> plotter;
     std::optional<OutputKind> format;
+    std::optional<stereonet::Projection> projection;
+    std::vector<stereonet::SmallCircle> cones;
     FigureOptions look;
     // The figure options given, to refuse them for a device stream.
     std::vector<std::string> figureOnly;
@@ -333,8 +362,11 @@ void figureOptions(TypedOptions& typed, const PlotOptions& o, const GivenOption&
                    std::to_string(largestDpi));
         figure.dpi = static_cast<int>(*value);
     }
-    for (const char* option : {"--net", "--fill", "--colormap", "--symbol-size", "--no-header",
-                               "--size", "--ticks", "--dpi", "--transparent"})
+    // The equal-angle net, the constructions and their marks are drawn by the
+    // figures alone: the classic streams stay as they were.
+    for (const char* option :
+         {"--net", "--fill", "--colormap", "--symbol-size", "--no-header", "--size", "--ticks",
+          "--dpi", "--transparent", "--projection", "--cone", "--eigen", "--mean"})
         if (given(option))
             typed.figureOnly.emplace_back(option);
     for (const char* option : {"--dpi", "--transparent"})
@@ -364,6 +396,10 @@ TypedOptions typedOptions(const PlotOptions& o, const GivenOption& given) {
         if (!typed.format)
             refuse(std::string("--format: must be ") + acceptedFormats);
     }
+    if (given("--projection"))
+        typed.projection = projectionOption(o.projection);
+    for (const std::string& cone : o.cones)
+        typed.cones.push_back(coneOption(cone));
     figureOptions(typed, o, given);
     if (typed.hemisphere == Hemisphere::Both && typed.figure && *typed.figure != Figure::Scatter)
         refuse("--hemisphere: both plots a scatter figure only");
@@ -398,6 +434,10 @@ void chooseSettings(BatchPlot& common, const TypedOptions& typed, const PlotOpti
     // As on the form: a diagram of both hemispheres is a scatter diagram.
     if (settings.hemisphere == Hemisphere::Both)
         settings.figure = Figure::Scatter;
+    settings.projection = typed.projection.value_or(settings.projection);
+    settings.smallCircles = typed.cones;
+    settings.eigenvectors = o.eigen;
+    settings.fisherMean = o.mean;
     common.plotterModel = typed.plotter.value_or(defaults.plotterModel);
     common.horizontalPitch = defaults.horizontalPitch;
     common.verticalPitch = defaults.verticalPitch;
@@ -411,6 +451,9 @@ void chooseSettings(BatchPlot& common, const TypedOptions& typed, const PlotOpti
         refuse("--rotated: needs --rotate");
     if (o.fill && !contoured)
         refuse("--fill: only a contoured figure has density bands");
+    if (contoured && settings.projection == stereonet::Projection::EqualAngle)
+        refuse("--projection: equal-angle takes a scatter or circles figure; density contours "
+               "are an equal-area construction");
 }
 
 // Where the diagrams go, and in which stream.
@@ -775,6 +818,20 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
         ->type_name("N");
     plot->add_flag("--transparent", o.transparent, "PNG figure: no white background");
     plot->add_flag("--ticks", o.ticks, "Figure: tick marks every 10 degrees round the circle");
+    plot->add_option("--projection", o.projection,
+                     "Figure: equal-area or equal-angle (default equal-area; equal-angle for "
+                     "scatter and circles figures)")
+        ->type_name("NET");
+    plot->add_option("--cone", o.cones,
+                     "Figure: a small circle of ANGLE (above 0 to 90) about the axis "
+                     "TREND,PLUNGE, in degrees; repeatable")
+        ->type_name("TREND,PLUNGE,ANGLE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    plot->add_flag("--eigen", o.eigen,
+                   "Figure: the eigenvectors 1, 2, 3 of the orientation tensor and the best-fit "
+                   "great circle");
+    plot->add_flag("--mean", o.mean, "Figure: the Fisher mean and its alpha95 cone of confidence");
     StatsOptions statsOptions;
     addStatsCommand(app, statsOptions);
     try {
