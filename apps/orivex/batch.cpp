@@ -910,7 +910,7 @@ int runRose(const RoseOptions& o, const CLI::App& rose, std::ostream& out, std::
 
 void addRoseCommand(CLI::App& app, RoseOptions& o) {
     CLI::App* rose = app.add_subcommand(
-        "rose", "A rose diagram of the strikes or dip directions of planes or the trends of "
+        "rose", "Rose diagrams of the strikes or dip directions of planes or the trends of "
                 "lines, as a figure (svg, pdf, png)");
     rose->add_option("DATA", o.dataPaths,
                      "Data files (.ORX, or tables .csv .tsv .txt); - reads standard input")
