@@ -91,7 +91,8 @@ RoseResult plotRoseFile(const RosePlot& plot) {
 
     // The pole of a plane plunges opposite its dip: the dip direction is the
     // pole's trend + 180, the right-hand-rule strike 90 degrees before that.
-    const double degrees = 180.0 / std::numbers::pi;
+    // Back to degrees by the reader's own constant, so that 100 read is 100.
+    const double degrees = degreesPerRadian;
     std::vector<double> directions;
     records.forEachRecord([&](const OrientationRecord& record) {
         const double azimuth = record.azimuth * degrees;
