@@ -109,6 +109,11 @@ struct RoseOptions {
     std::string dpi;
     bool transparent = false;
     bool noHeader = false;
+    // How a table is read, as for plot.
+    std::string delimiter;
+    bool decimalComma = false;
+    std::string columns;
+    std::string convention;
 };
 
 [[noreturn]] void refuse(std::string line) {
@@ -771,6 +776,12 @@ RoseRequest roseRequestOf(const RoseOptions& o, const CLI::App& rose) {
     RoseRequest request;
     RosePlot& plot = request.common;
     plot.title = titleOption(o.title);
+    auto text = [&](const char* name, const std::string& value) {
+        return given(name) ? std::optional(value) : std::nullopt;
+    };
+    plot.table = stereonet::tableOptionsOfText(text("--delimiter", o.delimiter), o.decimalComma,
+                                               text("--columns", o.columns),
+                                               text("--convention", o.convention));
     if (given("--of")) {
         const std::string word = lowerCase(o.of);
         if (word == "strike")
@@ -945,6 +956,17 @@ void addRoseCommand(CLI::App& app, RoseOptions& o) {
         ->type_name("N");
     rose->add_flag("--transparent", o.transparent, "PNG: no white background");
     rose->add_flag("--no-header", o.noHeader, "No title or sample size line");
+    rose->add_option("--delimiter", o.delimiter,
+                     "A table's delimiter: , ; | or tab (default: found from its header row)")
+        ->type_name("D");
+    rose->add_flag("--decimal-comma", o.decimalComma, "A table's numbers have a decimal comma");
+    rose->add_option("--columns", o.columns,
+                     "A table's two angle columns, or its one DIRECTION/DIP column, by header name")
+        ->type_name("A,B");
+    rose->add_option("--convention", o.convention,
+                     "What a table's angles are: rhr (strike, dip to the right), dipdir or "
+                     "trend-plunge")
+        ->type_name("C");
 }
 
 int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, std::ostream& out,

@@ -43,6 +43,8 @@ TEST(Rose, StatsAreTheIndependentlyComputedCountsAndMean) {
         // Strikes by default, bidirectional: bin edges (strike 10 from dip
         // azimuth 100), strikes across north, a special datum left out.
         {"rose_planes.orx", {}, "rose_planes_strike.expected"},
+        // The same planes' strikes as a table (right-hand rule).
+        {"rose_strikes.csv", {}, "rose_planes_strike.expected"},
         {"rose_planes.orx",
          {"--of", "dip-direction", "--bin", "30"},
          "rose_planes_dipdir30.expected"},

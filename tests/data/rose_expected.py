@@ -7,7 +7,8 @@ with. Run from this folder: /usr/bin/python3 rose_expected.py
 
 A plane "P" line gives the dip azimuth; its right-hand-rule strike is the
 dip azimuth - 90, its dip direction the dip azimuth. Only symbol N (ordinary
-data) counts. Bins of width w from north: bin k holds k w <= d < (k+1) w.
+data) counts. rose_strikes.csv holds the ordinary planes of rose_planes.orx
+as right-hand-rule strikes and dips, so it shares rose_planes_strike.expected. Bins of width w from north: bin k holds k w <= d < (k+1) w.
 The vector mean (Mardia 1972): atan2(sum sin, sum cos), the circular
 standard deviation sqrt(-2 ln Rbar) in degrees; for axial data (a
 bidirectional rose) of the doubled angles, both halved.
