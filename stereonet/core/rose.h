@@ -26,13 +26,14 @@ bool roseBinWidthFits(int binWidth, bool bidirectional);
 RoseHistogram roseHistogram(const std::vector<double>& directions, int binWidth,
                             bool bidirectional);
 
-// The vector mean of directions in degrees (Mardia 1972, 2.2): with
-// C = sum cos d, S = sum sin d, the mean direction atan2(S, C) and the mean
-// resultant length Rbar = sqrt(C^2 + S^2) / n; the circular standard
-// deviation sqrt(-2 ln Rbar) radians (Mardia 1972, 2.3.14; Fisher 1993, 2.3.1).
-// Axial data (a bidirectional rose) are taken by their doubled angles and
-// the mean and deviation halved (Krumbein 1939; Mardia 1972, 1.3.3), the
-// mean then given between 0 and under 180.
+// The vector mean of directions in degrees (Mardia 1972, "Statistics of
+// Directional Data", chapter 2; Fisher 1993, "Statistical Analysis of
+// Circular Data", chapter 2): with C = sum cos d, S = sum sin d, the mean
+// direction atan2(S, C) and the mean resultant length
+// Rbar = sqrt(C^2 + S^2) / n; the circular standard deviation
+// sqrt(-2 ln Rbar) radians, given in degrees. Axial data (a bidirectional
+// rose) are taken by their doubled angles and the mean and deviation halved
+// (Krumbein 1939; Mardia 1972), the mean then given between 0 and under 180.
 struct CircularMean {
     // Undefined without data or where the resultant vanishes.
     std::optional<double> direction;
