@@ -1,5 +1,7 @@
 #include "devices/figure_canvas.h"
 
+#include "devices/figure_drawing.h"
+
 #include "platform/cp437.h"
 #include "stereonet/core/contour_bands.h"
 #include "stereonet/core/density_peaks.h"
@@ -47,50 +49,11 @@ constexpr double contourGrey = 0.2;
 constexpr double netGrey = 0.72;
 // Special data stand apart from the ordinary ones in a dark red.
 constexpr Rgb specialColour{0.75, 0.1, 0.1};
-
-struct Box {
-    double x0 = std::numeric_limits<double>::infinity();
-    double y0 = std::numeric_limits<double>::infinity();
-    double x1 = -std::numeric_limits<double>::infinity();
-    double y1 = -std::numeric_limits<double>::infinity();
-    void add(double x, double y) {
-        x0 = std::min(x0, x);
-        y0 = std::min(y0, y);
-        x1 = std::max(x1, x);
-        y1 = std::max(y1, y);
-    }
-    bool empty() const { return x1 < x0; }
-};
-
-// A cairo drawing context on an unbounded recording surface: one layer of
-// the figure, played back onto the output when the figure is complete.
-struct Layer {
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
-    Layer() {
-        // Bounded far beyond any figure: cairo 1.16 reads the extents of an
-        // unbounded recording surface uninitialised when a clipped layer is
-        // played back onto the output, and garbled coordinates follow.
-        const cairo_rectangle_t extents{-10000.0, -10000.0, 20000.0, 20000.0};
-        surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-        cr = cairo_create(surface);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        // Glyphs at their true shapes and advances: a figure is scaled
-        // freely, so nothing is fitted to a pixel grid.
-        cairo_font_options_t* fonts = cairo_font_options_create();
-        cairo_font_options_set_hint_style(fonts, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(fonts, CAIRO_HINT_METRICS_OFF);
-        cairo_set_font_options(cr, fonts);
-        cairo_font_options_destroy(fonts);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    }
-    ~Layer() {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    Layer(const Layer&) = delete;
-    Layer& operator=(const Layer&) = delete;
-};
+// Constructions in blue, apart from data and special data; the Fisher mean
+// and its cone in an orange that shows on the viridis bands as on white.
+constexpr Rgb smallCircleColour{0.1, 0.3, 0.75};
+constexpr Rgb bestFitColour{0.1, 0.3, 0.75};
+constexpr Rgb meanColour{0.85, 0.45, 0.0};
 
 void setColour(cairo_t* cr, Rgb colour) {
     cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
@@ -182,7 +145,9 @@ void appendUtf8(std::string& text, char32_t c) {
 // A text of the data or the settings as cairo and XML take it: UTF-8 as it
 // is, any other bytes read as code page 437 (the system's own); control
 // characters, which neither can show, become blanks.
-std::string shownText(std::string_view text) {
+} // namespace
+
+std::string figureShownText(std::string_view text) {
     std::string result;
     const bool utf8 = isUtf8(text);
     for (char c : text) {
@@ -197,6 +162,8 @@ std::string shownText(std::string_view text) {
     return result;
 }
 
+namespace {
+
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
@@ -204,12 +171,119 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 } // namespace
 
+FigureLayer::FigureLayer() {
+    // Bounded far beyond any figure (which is drawn at positive
+    // coordinates, from its top left corner): cairo 1.16 reads the extents
+    // of an unbounded recording surface uninitialised when a clipped layer
+    // is played back onto the output, and garbled coordinates follow.
+    const cairo_rectangle_t extents{0.0, 0.0, 100000.0, 100000.0};
+    surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cr = cairo_create(surface);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    // Glyphs at their true shapes and advances: a figure is scaled
+    // freely, so nothing is fitted to a pixel grid.
+    cairo_font_options_t* fonts = cairo_font_options_create();
+    cairo_font_options_set_hint_style(fonts, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fonts, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, fonts);
+    cairo_font_options_destroy(fonts);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+FigureLayer::~FigureLayer() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+FigureCrop writeFigure(std::initializer_list<const FigureLayer*> layers, const FigureBox& drawn,
+                       double unit, const FigureOptions& options, const std::string& title,
+                       const std::string& outputName, ByteSink& sink) {
+    for (const FigureLayer* layer : layers)
+        if (cairo_status(layer->cr) != CAIRO_STATUS_SUCCESS)
+            throw FigureFailure(outputName + ": drawing the figure: " +
+                                cairo_status_to_string(cairo_status(layer->cr)));
+    // Cropped to what is drawn, with a small margin, and scaled to the
+    // width asked for.
+    const double margin = 2.0 * unit;
+    FigureBox box = drawn;
+    box.x0 -= margin;
+    box.y0 -= margin;
+    box.x1 += margin;
+    box.y1 += margin;
+    const double fit = options.width / (box.x1 - box.x0);
+    const double width = options.width;
+    const double height = (box.y1 - box.y0) * fit;
+    // Whole pixels, without a column more for the rounding of the product.
+    auto pixels = [](double length) { return static_cast<int>(std::ceil(length - 1e-6)); };
+
+    std::string bytes;
+    cairo_surface_t* surface = nullptr;
+    double perMillimetre = 1.0;
+    switch (options.format) {
+    case FigureFormat::Svg:
+        // In millimetres: the document's width and height say "mm" and one
+        // unit of its coordinates is a millimetre.
+        surface = cairo_svg_surface_create_for_stream(appendBytes, &bytes, width, height);
+        cairo_svg_surface_restrict_to_version(surface, CAIRO_SVG_VERSION_1_1);
+        cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_MM);
+        break;
+    case FigureFormat::Pdf:
+        perMillimetre = pointsPerInch / millimetresPerInch;
+        surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, width * perMillimetre,
+                                                      height * perMillimetre);
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
+                                       figureShownText(title).c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "ORIVEX");
+        break;
+    case FigureFormat::Png:
+        perMillimetre = options.dpi / millimetresPerInch;
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(width * perMillimetre),
+                                             pixels(height * perMillimetre));
+        break;
+    }
+    cairo_t* out = cairo_create(surface);
+    if (options.format == FigureFormat::Png && !options.transparent) {
+        cairo_set_source_rgb(out, 1, 1, 1);
+        cairo_paint(out);
+    }
+    cairo_scale(out, perMillimetre * fit, perMillimetre * fit);
+    cairo_translate(out, -box.x0, -box.y0);
+    for (const FigureLayer* layer : layers) {
+        cairo_set_source_surface(out, layer->surface, 0, 0);
+        cairo_paint(out);
+    }
+    cairo_status_t status = cairo_status(out);
+    cairo_destroy(out);
+    if (options.format == FigureFormat::Png && status == CAIRO_STATUS_SUCCESS)
+        status = cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
+    cairo_surface_finish(surface);
+    if (status == CAIRO_STATUS_SUCCESS)
+        status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw FigureFailure(outputName + ": writing the figure: " + cairo_status_to_string(status));
+
+    if (options.format == FigureFormat::Svg) {
+        // The title as the document's title, for readers and searches: the
+        // text itself is drawn as glyph outlines.
+        const std::size_t svgStart = bytes.find("<svg");
+        const std::size_t svgEnd =
+            svgStart == std::string::npos ? svgStart : bytes.find('>', svgStart);
+        if (svgEnd != std::string::npos && !title.empty())
+            bytes.insert(svgEnd + 1, "\n<title>" + escapedXml(figureShownText(title)) + "</title>");
+    }
+    sink.open();
+    sink.write(bytes);
+    sink.close();
+    return {box.x0, box.y0, fit};
+}
+
 struct FigureCanvas::State {
     // Filled bands, then the net, then everything else.
-    Layer bands;
-    Layer net;
-    Layer over;
-    Box box;
+    FigureLayer bands;
+    FigureLayer net;
+    FigureLayer over;
+    FigureBox box;
     double unit = 1.0;
     double scale = 1.0;
     double centreX = 0.0;
@@ -224,6 +298,10 @@ struct FigureCanvas::State {
     bool planes = false;
     bool specialPlanes = false;
     std::set<char> specialLetters;
+    bool smallCircles = false;
+    bool bestFit = false;
+    bool eigenvectors = false;
+    bool mean = false;
     std::vector<std::string> levelLabels;
     bool contoured = false;
     // The densest node: its value and the direction of its point.
@@ -241,12 +319,8 @@ FigureCanvas::FigureCanvas(ByteSink& sink, FigureOptions options, std::string ou
 
 FigureCanvas::~FigureCanvas() = default;
 
-namespace {
-
-// Text with its left end of the baseline at (x, y); returns its advance
-// and widens the box by it.
-double showText(cairo_t* cr, Box& box, double x, double y, const std::string& text, double size,
-                bool bold = false) {
+double figureText(cairo_t* cr, FigureBox& box, double x, double y, const std::string& text,
+                  double size, bool bold) {
     cairo_select_font_face(cr, fontFamily, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
@@ -259,6 +333,8 @@ double showText(cairo_t* cr, Box& box, double x, double y, const std::string& te
     box.add(x + extents.x_advance, y + size * 0.25);
     return extents.x_advance;
 }
+
+namespace {
 
 // The shape of one symbol, size across, centred at (x, y); stroked in the
 // current colour (filled where the shape is solid).
@@ -412,23 +488,26 @@ void FigureCanvas::header(const Diagram& diagram, const DeviceFrame& frame) {
     if (options_.header) {
         double y = 4.5 * u;
         if (!diagram.settings.title.empty()) {
-            showText(cr, s.box, left, y, shownText(diagram.settings.title), 4.2 * u, true);
+            figureText(cr, s.box, left, y, figureShownText(diagram.settings.title), 4.2 * u, true);
             y += 5.0 * u;
         }
         const Hemisphere hemisphere = diagram.settings.hemisphere;
         const std::string side = hemisphere == Hemisphere::Both    ? "both hemispheres"
                                  : hemisphere == Hemisphere::Upper ? "upper hemisphere"
                                                                    : "lower hemisphere";
-        showText(cr, s.box, left, y,
-                 "N = " + std::to_string(diagram.data.sampleSize) + ", " + side +
-                     ", equal-area projection",
-                 3.2 * u);
+        const std::string projection = diagram.settings.projection == Projection::EqualAngle
+                                           ? "equal-angle projection"
+                                           : "equal-area projection";
+        figureText(cr, s.box, left, y,
+                   "N = " + std::to_string(diagram.data.sampleSize) + ", " + side + ", " +
+                       projection,
+                   3.2 * u);
         y += 5.0 * u;
         if (const auto& rotation = diagram.settings.rotation)
-            showText(cr, s.box, left, y,
-                     "rotated " + numberText(rotation->angle) + " degrees about " +
-                         givenAngle(rotation->trend, 3) + "/" + givenAngle(rotation->plunge, 2),
-                     3.2 * u);
+            figureText(cr, s.box, left, y,
+                       "rotated " + numberText(rotation->angle) + " degrees about " +
+                           givenAngle(rotation->trend, 3) + "/" + givenAngle(rotation->plunge, 2),
+                       3.2 * u);
     }
 
     // The north mark and its letter.
@@ -441,7 +520,7 @@ void FigureCanvas::header(const Diagram& diagram, const DeviceFrame& frame) {
     cairo_set_font_size(cr, 3.4 * u);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, "N", &extents);
-    showText(cr, s.box, s.centreX - extents.x_advance / 2, top - 3.8 * u, "N", 3.4 * u, true);
+    figureText(cr, s.box, s.centreX - extents.x_advance / 2, top - 3.8 * u, "N", 3.4 * u, true);
     s.box.add(s.centreX - s.radius, top);
     s.box.add(s.centreX + s.radius, s.centreY + s.radius);
 
@@ -461,7 +540,7 @@ void FigureCanvas::header(const Diagram& diagram, const DeviceFrame& frame) {
     }
 
     if (options_.net) {
-        // The equatorial equal-area net: great circles striking north-south
+        // The equatorial net of the projection: great circles striking north-south
         // every 10 degrees of dip, and small circles about the north-south
         // axis every 10 degrees.
         cairo_t* net = s.net.cr;
@@ -475,7 +554,8 @@ void FigureCanvas::header(const Diagram& diagram, const DeviceFrame& frame) {
                 const double t = pi * i / steps;
                 const auto [east, north, down] = vector(t);
                 const Direction d = directionOfVector(east, north, down);
-                const ProjectedPoint p = projectEqualArea(geometry, d.azimuth, d.colatitude);
+                const ProjectedPoint p = projectDirection(geometry, diagram.settings.projection,
+                                                          d.azimuth, d.colatitude);
                 const double x = s.centreX + p.east * s.scale;
                 const double y = s.centreY - p.north * s.scale;
                 if (i == 0)
@@ -565,6 +645,99 @@ void FigureCanvas::greatCircle(const std::vector<CanvasPoint>& points, bool spec
     (special ? s.specialPlanes : s.planes) = true;
 }
 
+namespace {
+
+void dashedCurve(cairo_t* cr, Rgb colour, double width, double dash) {
+    setColour(cr, colour);
+    cairo_set_line_width(cr, width);
+    if (dash > 0) {
+        const double dashes[] = {dash, dash * 0.6};
+        cairo_set_dash(cr, dashes, 2, 0);
+    }
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+// An eigenvector: a filled square with a white rim; the Fisher mean: a
+// filled star of four points.
+void axisShape(cairo_t* cr, double x, double y, AxisMark kind, double size, double unit) {
+    cairo_new_path(cr);
+    if (kind == AxisMark::Eigenvector) {
+        cairo_rectangle(cr, x - size / 2, y - size / 2, size, size);
+        setGrey(cr, 1.0);
+        cairo_set_line_width(cr, 0.5 * unit);
+        cairo_stroke_preserve(cr);
+        setColour(cr, bestFitColour);
+        cairo_fill(cr);
+        return;
+    }
+    const double h = size * 0.75;
+    const double w = size * 0.22;
+    cairo_move_to(cr, x, y - h);
+    cairo_line_to(cr, x + w, y - w);
+    cairo_line_to(cr, x + h, y);
+    cairo_line_to(cr, x + w, y + w);
+    cairo_line_to(cr, x, y + h);
+    cairo_line_to(cr, x - w, y + w);
+    cairo_line_to(cr, x - h, y);
+    cairo_line_to(cr, x - w, y - w);
+    cairo_close_path(cr);
+    setGrey(cr, 1.0);
+    cairo_set_line_width(cr, 0.5 * unit);
+    cairo_stroke_preserve(cr);
+    setColour(cr, meanColour);
+    cairo_fill(cr);
+}
+
+} // namespace
+
+void FigureCanvas::construction(const std::vector<CanvasPoint>& points, Construction kind) {
+    State& s = *state_;
+    cairo_t* cr = s.over.cr;
+    cairo_new_path(cr);
+    for (const CanvasPoint& p : points)
+        cairo_line_to(cr, p.x, p.y);
+    switch (kind) {
+    case Construction::SmallCircle:
+        dashedCurve(cr, smallCircleColour, 0.25 * s.unit, 0);
+        s.smallCircles = true;
+        break;
+    case Construction::BestFitCircle:
+        dashedCurve(cr, bestFitColour, 0.3 * s.unit, 1.2 * s.unit);
+        s.bestFit = true;
+        break;
+    case Construction::ConfidenceCone:
+        dashedCurve(cr, meanColour, 0.3 * s.unit, 0);
+        s.mean = true;
+        break;
+    }
+}
+
+void FigureCanvas::axisMark(double x, double y, AxisMark kind, std::string_view label) {
+    State& s = *state_;
+    cairo_t* cr = s.over.cr;
+    const double size = options_.symbolSize * 1.3;
+    axisShape(cr, x, y, kind, size, s.unit);
+    if (kind == AxisMark::Eigenvector) {
+        // The label beside the mark, with a white halo.
+        const double textSize = 2.8 * s.unit;
+        const double tx = x + size * 0.7;
+        const double ty = y - size * 0.5;
+        cairo_select_font_face(cr, fontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, textSize);
+        cairo_move_to(cr, tx, ty);
+        cairo_text_path(cr, std::string(label).c_str());
+        setGrey(cr, 1.0);
+        cairo_set_line_width(cr, 0.5 * s.unit);
+        cairo_stroke(cr);
+        setColour(cr, bestFitColour);
+        figureText(cr, s.box, tx, ty, std::string(label), textSize, true);
+        s.eigenvectors = true;
+    } else {
+        s.mean = true;
+    }
+}
+
 bool FigureCanvas::density(const Diagram& diagram, const DeviceFrame& frame,
                            const DensityMatrix& matrix) {
     State& s = *state_;
@@ -652,9 +825,9 @@ void FigureCanvas::finish(const Diagram& diagram) {
     setGrey(cr, 0.0);
     const int levelCount = static_cast<int>(s.levelLabels.size());
     if (s.contoured && levelCount > 0) {
-        showText(cr, s.box, x, y, "multiples of", size);
+        figureText(cr, s.box, x, y, "multiples of", size);
         y += step * 0.8;
-        showText(cr, s.box, x, y, "uniform density", size);
+        figureText(cr, s.box, x, y, "uniform density", size);
         y += step;
         // Highest level at the top, as on a colour bar.
         for (int k = levelCount - 1; k >= 0; --k) {
@@ -678,13 +851,13 @@ void FigureCanvas::finish(const Diagram& diagram) {
             std::string text = s.levelLabels[k];
             if (options_.fill)
                 text = k + 1 < levelCount ? text + " to " + s.levelLabels[k + 1] : "over " + text;
-            showText(cr, s.box, x + 6.5 * u, y, text, size);
+            figureText(cr, s.box, x + 6.5 * u, y, text, size);
             y += step;
         }
         if (!maximumText.empty()) {
             maximumMark(cr, x + 2.5 * u, y - 0.9 * u, u);
             setGrey(cr, 0.0);
-            showText(cr, s.box, x + 6.5 * u, y, maximumText, size * 0.9);
+            figureText(cr, s.box, x + 6.5 * u, y, maximumText, size * 0.9);
             y += step;
         }
         y += step * 0.4;
@@ -692,7 +865,7 @@ void FigureCanvas::finish(const Diagram& diagram) {
     auto entry = [&](const std::string& text, auto draw) {
         draw(x + 2.5 * u, y - 0.9 * u);
         setGrey(cr, 0.0);
-        showText(cr, s.box, x + 6.5 * u, y, text, size);
+        figureText(cr, s.box, x + 6.5 * u, y, text, size);
         y += step;
     };
     auto plain = [&](char letter) {
@@ -730,89 +903,35 @@ void FigureCanvas::finish(const Diagram& diagram) {
             cairo_stroke(cr);
         });
 
-    for (Layer* layer : {&s.bands, &s.net, &s.over})
-        if (cairo_status(layer->cr) != CAIRO_STATUS_SUCCESS)
-            throw FigureFailure(outputName_ + ": drawing the figure: " +
-                                cairo_status_to_string(cairo_status(layer->cr)));
+    if (s.smallCircles)
+        entry("small circles", [&](double cx, double cy) {
+            cairo_move_to(cr, cx - 2.5 * u, cy);
+            cairo_line_to(cr, cx + 2.5 * u, cy);
+            dashedCurve(cr, smallCircleColour, 0.25 * u, 0);
+        });
+    if (s.eigenvectors)
+        entry("eigenvectors 1, 2, 3", [&](double cx, double cy) {
+            axisShape(cr, cx, cy, AxisMark::Eigenvector, options_.symbolSize * 1.3, u);
+        });
+    if (s.bestFit)
+        entry("best-fit great circle", [&](double cx, double cy) {
+            cairo_move_to(cr, cx - 2.5 * u, cy);
+            cairo_line_to(cr, cx + 2.5 * u, cy);
+            dashedCurve(cr, bestFitColour, 0.3 * u, 1.2 * u);
+        });
+    if (s.mean)
+        entry("Fisher mean, alpha95 cone", [&](double cx, double cy) {
+            cairo_new_path(cr);
+            cairo_arc(cr, cx, cy, 1.6 * u, 0, 2 * pi);
+            dashedCurve(cr, meanColour, 0.3 * u, 0);
+            axisShape(cr, cx, cy, AxisMark::FisherMean, options_.symbolSize * 1.3, u);
+        });
 
-    // Cropped to what is drawn, with a small margin, and scaled to the
-    // width asked for.
-    const double margin = 2.0 * u;
-    Box box = s.box;
-    box.x0 -= margin;
-    box.y0 -= margin;
-    box.x1 += margin;
-    box.y1 += margin;
-    const double fit = options_.width / (box.x1 - box.x0);
-    const double width = options_.width;
-    const double height = (box.y1 - box.y0) * fit;
-    s.cropX = box.x0;
-    s.cropY = box.y0;
-    s.fit = fit;
-    // Whole pixels, without a column more for the rounding of the product.
-    auto pixels = [](double length) { return static_cast<int>(std::ceil(length - 1e-6)); };
-
-    std::string bytes;
-    cairo_surface_t* surface = nullptr;
-    double perMillimetre = 1.0;
-    switch (options_.format) {
-    case FigureFormat::Svg:
-        // In millimetres: the document's width and height say "mm" and one
-        // unit of its coordinates is a millimetre.
-        surface = cairo_svg_surface_create_for_stream(appendBytes, &bytes, width, height);
-        cairo_svg_surface_restrict_to_version(surface, CAIRO_SVG_VERSION_1_1);
-        cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_MM);
-        break;
-    case FigureFormat::Pdf:
-        perMillimetre = pointsPerInch / millimetresPerInch;
-        surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, width * perMillimetre,
-                                                      height * perMillimetre);
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
-                                       shownText(diagram.settings.title).c_str());
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "ORIVEX");
-        break;
-    case FigureFormat::Png:
-        perMillimetre = options_.dpi / millimetresPerInch;
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(width * perMillimetre),
-                                             pixels(height * perMillimetre));
-        break;
-    }
-    cairo_t* out = cairo_create(surface);
-    if (options_.format == FigureFormat::Png && !options_.transparent) {
-        cairo_set_source_rgb(out, 1, 1, 1);
-        cairo_paint(out);
-    }
-    cairo_scale(out, perMillimetre * fit, perMillimetre * fit);
-    cairo_translate(out, -box.x0, -box.y0);
-    for (Layer* layer : {&s.bands, &s.net, &s.over}) {
-        cairo_set_source_surface(out, layer->surface, 0, 0);
-        cairo_paint(out);
-    }
-    cairo_status_t status = cairo_status(out);
-    cairo_destroy(out);
-    if (options_.format == FigureFormat::Png && status == CAIRO_STATUS_SUCCESS)
-        status = cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
-    cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS)
-        status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw FigureFailure(outputName_ +
-                            ": writing the figure: " + cairo_status_to_string(status));
-
-    if (options_.format == FigureFormat::Svg) {
-        // The title as the document's title, for readers and searches: the
-        // text itself is drawn as glyph outlines.
-        const std::size_t svgStart = bytes.find("<svg");
-        const std::size_t svgEnd =
-            svgStart == std::string::npos ? svgStart : bytes.find('>', svgStart);
-        if (svgEnd != std::string::npos && !diagram.settings.title.empty())
-            bytes.insert(svgEnd + 1,
-                         "\n<title>" + escapedXml(shownText(diagram.settings.title)) + "</title>");
-    }
-    sink_.open();
-    sink_.write(bytes);
-    sink_.close();
+    const FigureCrop crop = writeFigure({&s.bands, &s.net, &s.over}, s.box, u, options_,
+                                        diagram.settings.title, outputName_, sink_);
+    s.cropX = crop.x;
+    s.cropY = crop.y;
+    s.fit = crop.fit;
 }
 
 CanvasPoint FigureCanvas::figurePosition(double x, double y) const {

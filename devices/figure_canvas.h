@@ -31,7 +31,8 @@ struct FigureOptions {
     int dpi = 300;
     // PNG only: no white background.
     bool transparent = false;
-    // The 10-degree equal-area net in light grey under the data.
+    // The 10-degree net of the diagram's projection in light grey under the
+    // data.
     bool net = false;
     // Filled bands between the contour levels.
     bool fill = false;
@@ -74,6 +75,9 @@ class FigureCanvas : public stereonet::Canvas {
     void datum(double x, double y, int colour, bool pole) override;
     bool symbol(double x, double y, char letter, bool special) override;
     void greatCircle(const std::vector<stereonet::CanvasPoint>& points, bool special) override;
+    void construction(const std::vector<stereonet::CanvasPoint>& points,
+                      stereonet::Construction kind) override;
+    void axisMark(double x, double y, stereonet::AxisMark kind, std::string_view label) override;
     bool density(const stereonet::Diagram& diagram, const stereonet::DeviceFrame& frame,
                  const stereonet::DensityMatrix& matrix) override;
     void finish(const stereonet::Diagram& diagram) override;

@@ -4,6 +4,7 @@
 
 #include "apps/orivex/batch_config.h"
 #include "apps/orivex/batch_pipeline.h"
+#include "apps/orivex/batch_rose.h"
 #include "apps/orivex/batch_stats.h"
 #include "apps/version.h"
 #include "platform/process.h"
@@ -66,6 +67,11 @@ struct PlotOptions {
     std::string dpi;
     bool transparent = false;
     bool ticks = false;
+    // Constructions and the net.
+    std::string projection;
+    std::vector<std::string> cones;
+    bool eigen = false;
+    bool mean = false;
 };
 
 // The options of `orivex stats`, as typed.
@@ -77,6 +83,29 @@ struct StatsOptions {
     std::string levels;
     bool noAverage = false;
     std::string maxima;
+};
+
+// The options of `orivex rose`, as typed.
+struct RoseOptions {
+    std::vector<std::string> dataPaths;
+    std::string output;
+    std::string format;
+    std::string of;
+    std::string bin;
+    bool bidirectional = false;
+    bool unidirectional = false;
+    bool linear = false;
+    bool stats = false;
+    std::string title;
+    std::string size;
+    std::string dpi;
+    bool transparent = false;
+    bool noHeader = false;
+    // How a table is read, as for plot.
+    std::string delimiter;
+    bool decimalComma = false;
+    std::string columns;
+    std::string convention;
 };
 
 std::string lowerCase(std::string_view text) {
@@ -191,6 +220,28 @@ stereonet::Rotation rotateOption(const std::string& text) {
     return {values[0], values[1], values[2]};
 }
 
+stereonet::Projection projectionOption(const std::string& text) {
+    const std::string word = lowerCase(text);
+    if (word == "equal-area")
+        return stereonet::Projection::EqualArea;
+    if (word == "equal-angle")
+        return stereonet::Projection::EqualAngle;
+    refuse("--projection: must be equal-area or equal-angle");
+}
+
+stereonet::SmallCircle coneOption(const std::string& text) {
+    const std::vector<std::string_view> parts = commaSeparated(text);
+    std::vector<double> values;
+    for (std::string_view part : parts)
+        if (const auto value = parseNumberToken(part))
+            values.push_back(*value);
+    if (parts.size() != 3 || values.size() != 3 || !acceptableTrend(values[0]) ||
+        !acceptablePlunge(values[1]) || !(values[2] > 0 && values[2] <= 90))
+        refuse("--cone: must be TREND,PLUNGE,ANGLE in degrees, trend " + std::string(trendRange) +
+               ", plunge " + std::string(plungeRange) + ", angle above 0 to 90");
+    return {values[0], values[1], values[2]};
+}
+
 std::string plotterOption(const std::string& text) {
     std::string model = upperCaseText(text);
     if (model != "HP7475" && model != "LASER3")
@@ -273,6 +324,8 @@ struct TypedOptions {
     std::optional<stereonet::Rotation> rotation;
     std::optional<std::string> plotter;
     std::optional<OutputKind> format;
+    std::optional<stereonet::Projection> projection;
+    std::vector<stereonet::SmallCircle> cones;
     FigureOptions look;
     // The figure options given, to refuse them for a device stream.
     std::vector<std::string> figureOnly;
@@ -321,8 +374,11 @@ void figureOptions(TypedOptions& typed, const PlotOptions& o, const GivenOption&
                    std::to_string(largestDpi));
         figure.dpi = static_cast<int>(*value);
     }
-    for (const char* option : {"--net", "--fill", "--colormap", "--symbol-size", "--no-header",
-                               "--size", "--ticks", "--dpi", "--transparent"})
+    // The equal-angle net, the constructions and their marks are drawn by the
+    // figures alone: the classic streams stay as they were.
+    for (const char* option :
+         {"--net", "--fill", "--colormap", "--symbol-size", "--no-header", "--size", "--ticks",
+          "--dpi", "--transparent", "--projection", "--cone", "--eigen", "--mean"})
         if (given(option))
             typed.figureOnly.emplace_back(option);
     for (const char* option : {"--dpi", "--transparent"})
@@ -352,6 +408,10 @@ TypedOptions typedOptions(const PlotOptions& o, const GivenOption& given) {
         if (!typed.format)
             refuse(std::string("--format: must be ") + acceptedFormats);
     }
+    if (given("--projection"))
+        typed.projection = projectionOption(o.projection);
+    for (const std::string& cone : o.cones)
+        typed.cones.push_back(coneOption(cone));
     figureOptions(typed, o, given);
     if (typed.hemisphere == Hemisphere::Both && typed.figure && *typed.figure != Figure::Scatter)
         refuse("--hemisphere: both plots a scatter figure only");
@@ -386,6 +446,10 @@ void chooseSettings(BatchPlot& common, const TypedOptions& typed, const PlotOpti
     // As on the form: a diagram of both hemispheres is a scatter diagram.
     if (settings.hemisphere == Hemisphere::Both)
         settings.figure = Figure::Scatter;
+    settings.projection = typed.projection.value_or(settings.projection);
+    settings.smallCircles = typed.cones;
+    settings.eigenvectors = o.eigen;
+    settings.fisherMean = o.mean;
     common.plotterModel = typed.plotter.value_or(defaults.plotterModel);
     common.horizontalPitch = defaults.horizontalPitch;
     common.verticalPitch = defaults.verticalPitch;
@@ -399,6 +463,9 @@ void chooseSettings(BatchPlot& common, const TypedOptions& typed, const PlotOpti
         refuse("--rotated: needs --rotate");
     if (o.fill && !contoured)
         refuse("--fill: only a contoured figure has density bands");
+    if (contoured && settings.projection == stereonet::Projection::EqualAngle)
+        refuse("--projection: equal-angle takes a scatter or circles figure; density contours "
+               "are an equal-area construction");
 }
 
 // Where the diagrams go, and in which stream.
@@ -644,6 +711,211 @@ void addStatsCommand(CLI::App& app, StatsOptions& o) {
         ->type_name("K");
 }
 
+// One rose request: the plot shared by every data file, and where each goes.
+struct RoseRequest {
+    RosePlot common;
+    bool intoFolder = false;
+    std::string extension;
+};
+
+RoseRequest roseRequestOf(const RoseOptions& o, const CLI::App& rose) {
+    const auto given = [&](const char* name) { return rose.count(name) > 0; };
+    RoseRequest request;
+    RosePlot& plot = request.common;
+    plot.title = titleOption(o.title);
+    auto text = [&](const char* name, const std::string& value) {
+        return given(name) ? std::optional(value) : std::nullopt;
+    };
+    plot.table = stereonet::tableOptionsOfText(text("--delimiter", o.delimiter), o.decimalComma,
+                                               text("--columns", o.columns),
+                                               text("--convention", o.convention));
+    if (given("--of")) {
+        const std::string word = lowerCase(o.of);
+        if (word == "strike")
+            plot.of = RoseOf::Strike;
+        else if (word == "dip-direction")
+            plot.of = RoseOf::DipDirection;
+        else if (word == "trend")
+            plot.of = RoseOf::Trend;
+        else
+            refuse("--of: must be strike, dip-direction or trend");
+    }
+    if (given("--bin")) {
+        const auto value = integerToken(trimmed(o.bin));
+        if (!value ||
+            !stereonet::roseBinWidthFits(static_cast<int>(std::clamp(*value, 0L, 360L)), false))
+            refuse("--bin: must be whole degrees dividing 360, 1 to 90 (dividing 180 for a "
+                   "bidirectional rose)");
+        plot.binWidth = static_cast<int>(*value);
+    }
+    if (o.bidirectional && o.unidirectional)
+        refuse("--unidirectional: contradicts --bidirectional");
+    if (o.bidirectional)
+        plot.bidirectional = true;
+    if (o.unidirectional)
+        plot.bidirectional = false;
+    plot.linear = o.linear;
+    plot.figure.header = !o.noHeader;
+    plot.figure.transparent = o.transparent;
+    if (given("--size"))
+        plot.figure.width =
+            millimetresOption("--size", o.size, smallestFigureWidth, largestFigureWidth);
+    if (given("--dpi")) {
+        const auto value = integerToken(trimmed(o.dpi));
+        if (!value || *value < smallestDpi || *value > largestDpi)
+            refuse("--dpi: must be a whole number, " + std::to_string(smallestDpi) + " to " +
+                   std::to_string(largestDpi));
+        plot.figure.dpi = static_cast<int>(*value);
+    }
+    std::optional<FigureFormat> format;
+    if (given("--format")) {
+        format = figureFormatOfName(o.format);
+        if (!format)
+            refuse("--format: a rose is a figure: svg, pdf or png");
+    }
+    if (o.dataPaths.empty())
+        refuse("rose: needs a data file (or - for standard input)");
+    const bool several = o.dataPaths.size() > 1;
+    if (std::count(o.dataPaths.begin(), o.dataPaths.end(), "-") > (several ? 0 : 1))
+        refuse("-: standard input takes a single data file and an output file");
+    std::string output = o.output;
+    if (!given("--output")) {
+        if (several)
+            refuse("--output: a FOLDER is needed for several data files");
+        output = o.dataPaths.front() == "-" ? "-"
+                                            : fs::path(o.dataPaths.front()).stem().string() + "." +
+                                                  (format ? lowerCase(o.format) : "svg");
+    }
+    request.intoFolder = several || (output != "-" && isFolder(output));
+    if (request.intoFolder) {
+        if (!isFolder(output))
+            refuse("--output: " + output + " must be an existing folder for several data files");
+        if (!format)
+            refuse("--format: svg, pdf or png is needed to name the files in the folder " + output);
+        request.extension = lowerCase(o.format);
+    } else if (output == "-") {
+        if (!format)
+            refuse("--format: svg, pdf or png is needed for standard output");
+        if (o.stats)
+            refuse("--stats: standard output already takes the rose");
+    } else {
+        const std::string extension = fs::path(output).extension().string();
+        const auto byName =
+            extension.empty() ? std::nullopt : figureFormatOfName(extension.substr(1));
+        if (!byName && !format)
+            refuse("--output: " + output +
+                   " must end in .svg, .pdf or .png, or give --format (a rose is a figure)");
+        if (byName && format && byName != format)
+            refuse("--format: " + o.format + " does not match the output " + output);
+        format = format ? format : byName;
+        requireFolderOf("--output", output);
+    }
+    plot.figure.format = format.value_or(FigureFormat::Svg);
+    if (plot.figure.format != FigureFormat::Png)
+        for (const char* option : {"--dpi", "--transparent"})
+            if (given(option))
+                refuse(std::string(option) + ": for a png figure only");
+    if (plot.figure.format == FigureFormat::Png &&
+        plot.figure.width * plot.figure.dpi / 25.4 > largestPngWidth)
+        refuse("--dpi: " + std::to_string(plot.figure.dpi) + " dots an inch over " +
+               shortNumber(plot.figure.width) + " mm is wider than " +
+               std::to_string(largestPngWidth) + " pixels");
+    plot.outputPath = output;
+    return request;
+}
+
+int runRose(const RoseOptions& o, const CLI::App& rose, std::ostream& out, std::ostream& err) {
+    RoseRequest request;
+    if (const int code = exitCodeOf("rose", err, [&] { request = roseRequestOf(o, rose); }))
+        return code;
+    int exitCode = 0;
+    std::map<std::string, std::string> outputsWritten;
+    for (const std::string& dataPath : o.dataPaths) {
+        exitCode = std::max(
+            exitCode, exitCodeOf(dataPath, err, [&] {
+                RosePlot plot = request.common;
+                plot.dataPath = dataPath;
+                if (dataPath != "-") {
+                    if (!fs::exists(dataPath))
+                        refuse(dataPath + ": there is no such file");
+                    if (isFolder(dataPath))
+                        refuse(dataPath + ": is a folder, not a data file");
+                }
+                if (request.intoFolder)
+                    plot.outputPath =
+                        (fs::path(request.common.outputPath) /
+                         (fs::path(dataPath).stem().string() + "." + request.extension))
+                            .string();
+                if (plot.outputPath != "-" && dataPath != "-" &&
+                    sameFile(plot.outputPath, dataPath))
+                    refuse(plot.outputPath + ": is the data file being plotted");
+                for (const auto& [written, source] : outputsWritten)
+                    if (sameFile(written, plot.outputPath))
+                        refuse(dataPath + ": its rose " + plot.outputPath + " is already that of " +
+                               source);
+                outputsWritten.emplace(plot.outputPath, dataPath);
+                const RoseResult result = plotRoseFile(plot);
+                if (result.histogram.count == 0)
+                    err << "orivex: " << dataPath << ": no ordinary data; the rose is empty\n";
+                if (o.stats)
+                    for (const std::string& line : roseStatisticsLines(result))
+                        out << (o.dataPaths.size() > 1 ? dataPath + ": " : "") << line << '\n';
+                out.flush();
+            }));
+    }
+    return exitCode;
+}
+
+void addRoseCommand(CLI::App& app, RoseOptions& o) {
+    CLI::App* rose = app.add_subcommand(
+        "rose", "Rose diagrams of the strikes or dip directions of planes or the trends of "
+                "lines, as a figure (svg, pdf, png)");
+    rose->add_option("DATA", o.dataPaths,
+                     "Data files (.ORX, or tables .csv .tsv .txt); - reads standard input")
+        ->type_name("");
+    rose->add_option("-o,--output", o.output,
+                     "Output: FILE.svg, FILE.pdf or FILE.png, - (standard output) or, for several "
+                     "data files, a FOLDER receiving NAME.EXT each (default: NAME.svg here)")
+        ->type_name("FILE");
+    rose->add_option("--format", o.format, "svg, pdf or png: the kind of output for - or a FOLDER")
+        ->type_name("EXT");
+    rose->add_option("--of", o.of,
+                     "strike (right-hand rule) or dip-direction of planes, trend of lines "
+                     "(default: strike for planes, trend for lines)")
+        ->type_name("WHAT");
+    rose->add_option("--bin", o.bin,
+                     "Bin width in whole degrees dividing 360, 1 to 90 (dividing 180 for a "
+                     "bidirectional rose; default 10)")
+        ->type_name("DEG");
+    rose->add_flag("--bidirectional", o.bidirectional,
+                   "Count each direction also at +180 (the default for strikes)");
+    rose->add_flag("--unidirectional", o.unidirectional, "Count each direction once, strikes too");
+    rose->add_flag("--linear", o.linear,
+                   "Petal radius in proportion to the count (default: to its square root, so "
+                   "that areas compare)");
+    rose->add_flag("--stats", o.stats,
+                   "Print FROM TO COUNT for every bin, then the mean direction and circular "
+                   "standard deviation");
+    rose->add_option("--title", o.title, "Title of the rose, up to 50 characters");
+    rose->add_option("--size", o.size, "Its width in millimetres, 40 to 1000 (default 120)")
+        ->type_name("MM");
+    rose->add_option("--dpi", o.dpi, "PNG: pixels per inch, 50 to 2400 (default 300)")
+        ->type_name("N");
+    rose->add_flag("--transparent", o.transparent, "PNG: no white background");
+    rose->add_flag("--no-header", o.noHeader, "No title or sample size line");
+    rose->add_option("--delimiter", o.delimiter,
+                     "A table's delimiter: , ; | or tab (default: found from its header row)")
+        ->type_name("D");
+    rose->add_flag("--decimal-comma", o.decimalComma, "A table's numbers have a decimal comma");
+    rose->add_option("--columns", o.columns,
+                     "A table's two angle columns, or its one DIRECTION/DIP column, by header name")
+        ->type_name("A,B");
+    rose->add_option("--convention", o.convention,
+                     "What a table's angles are: rhr (strike, dip to the right), dipdir or "
+                     "trend-plunge")
+        ->type_name("C");
+}
+
 int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, std::ostream& out,
               std::ostream& err, bool plotting) {
     PlotOptions o;
@@ -722,8 +994,24 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
         ->type_name("N");
     plot->add_flag("--transparent", o.transparent, "PNG figure: no white background");
     plot->add_flag("--ticks", o.ticks, "Figure: tick marks every 10 degrees round the circle");
+    plot->add_option("--projection", o.projection,
+                     "Figure: equal-area or equal-angle (default equal-area; equal-angle for "
+                     "scatter and circles figures)")
+        ->type_name("NET");
+    plot->add_option("--cone", o.cones,
+                     "Figure: a small circle of ANGLE (above 0 to 90) about the axis "
+                     "TREND,PLUNGE, in degrees; repeatable")
+        ->type_name("TREND,PLUNGE,ANGLE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    plot->add_flag("--eigen", o.eigen,
+                   "Figure: the eigenvectors 1, 2, 3 of the orientation tensor and the best-fit "
+                   "great circle");
+    plot->add_flag("--mean", o.mean, "Figure: the Fisher mean and its alpha95 cone of confidence");
     StatsOptions statsOptions;
     addStatsCommand(app, statsOptions);
+    RoseOptions roseOptions;
+    addRoseCommand(app, roseOptions);
     try {
         std::vector<std::string> arguments = reversedArguments;
         app.parse(arguments);
@@ -738,13 +1026,16 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
         return 0;
     } catch (const CLI::ParseError& error) {
         const std::string first = reversedArguments.empty() ? "" : reversedArguments.back();
-        if (!first.empty() && first.front() != '-' && first != "plot" && first != "stats")
+        if (!first.empty() && first.front() != '-' && first != "plot" && first != "stats" &&
+            first != "rose")
             err << "orivex: " << first << ": not a command; orivex plot, or orivex --help\n";
         else
             err << "orivex: " << error.what() << '\n';
         return badInput;
     }
 
+    if (app.got_subcommand("rose"))
+        return runRose(roseOptions, *app.get_subcommand("rose"), out, err);
     if (app.got_subcommand("stats"))
         return runStats(statsOptions, *app.get_subcommand("stats"), out, err);
     PlotRequest request;

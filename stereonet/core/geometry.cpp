@@ -69,6 +69,28 @@ Direction unprojectEqualArea(const DiagramGeometry& geometry, double east, doubl
     return {azimuth, 2.0 * arcSine(distance / geometry.equalAreaScale)};
 }
 
+ProjectedPoint projectEqualAngle(const DiagramGeometry& geometry, double azimuth,
+                                 double colatitude) {
+    const double distance = geometry.radius * std::tan(colatitude / 2.0);
+    return {distance * std::sin(azimuth), distance * std::cos(azimuth)};
+}
+
+Direction unprojectEqualAngle(const DiagramGeometry& geometry, double east, double north) {
+    const double distance = std::hypot(east, north);
+    if (distance == 0.0)
+        return {0.0, 0.0};
+    double azimuth = std::atan2(east, north);
+    if (azimuth < 0.0)
+        azimuth += 2.0 * std::numbers::pi;
+    return {azimuth, 2.0 * std::atan(distance / geometry.radius)};
+}
+
+ProjectedPoint projectDirection(const DiagramGeometry& geometry, Projection projection,
+                                double azimuth, double colatitude) {
+    return projection == Projection::EqualAngle ? projectEqualAngle(geometry, azimuth, colatitude)
+                                                : projectEqualArea(geometry, azimuth, colatitude);
+}
+
 DiagramGeometry prepareDiagramGeometry(double diameter, int gridSize) {
     DiagramGeometry geometry;
     geometry.radius = diameter / 2.0;

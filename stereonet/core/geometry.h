@@ -67,6 +67,22 @@ double sphericalAngle(double a, double b, double c);
 // whole sphere: colatitude pi/2 lands on the primitive circle, pi at
 // equalAreaScale.
 ProjectedPoint projectEqualArea(const DiagramGeometry& geometry, double azimuth, double colatitude);
+// The stereographic (equal-angle, Wulff) projection of the lower
+// hemisphere: a direction at colatitude theta lands at r = R tan(theta / 2)
+// from the centre (R the primitive circle's radius), so that angles between
+// curves on the sphere are kept on the plot and every circle of the sphere
+// projects as a circle. The domain is 0 <= theta < pi: the primitive circle
+// at pi/2, the upper hemisphere outside it, growing without bound towards
+// the zenith; callers project the lower hemisphere only.
+ProjectedPoint projectEqualAngle(const DiagramGeometry& geometry, double azimuth,
+                                 double colatitude);
+Direction unprojectEqualAngle(const DiagramGeometry& geometry, double east, double north);
+
+// Which of the two nets a diagram is drawn on.
+enum class Projection { EqualArea, EqualAngle };
+ProjectedPoint projectDirection(const DiagramGeometry& geometry, Projection projection,
+                                double azimuth, double colatitude);
+
 // The inverse, for distances up to equalAreaScale. At the centre the
 // azimuth is undefined and given as 0.
 Direction unprojectEqualArea(const DiagramGeometry& geometry, double east, double north);

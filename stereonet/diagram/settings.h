@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stereonet/core/counting_grid.h"
+#include "stereonet/core/geometry.h"
 
 #include <optional>
 #include <string>
@@ -39,6 +40,16 @@ struct Rotation {
     double angle = 0.0;
 };
 
+// A small circle drawn over a diagram: the cone of the given semi-angle
+// (degrees, above 0 and at most 90) about an axis (trend 0 to 360, plunge
+// -90 to 90, in degrees, in the diagram's own frame: it is not rotated with
+// the data).
+struct SmallCircle {
+    double trend = 0.0;
+    double plunge = 0.0;
+    double angle = 0.0;
+};
+
 // Everything that decides one diagram, typed. The interactive form and the
 // command line each fill one of these; nothing below them sees form texts.
 struct DiagramSettings {
@@ -56,6 +67,14 @@ struct DiagramSettings {
     // The 8-neighbour smoothing of the counts before contouring.
     bool average = true;
     std::optional<Rotation> rotation;
+    // The net: a contoured diagram is equal-area only.
+    Projection projection = Projection::EqualArea;
+    // Constructions over the data: small circles, the three eigenvectors of
+    // the orientation tensor with the best-fit great circle, the Fisher
+    // mean with its cone of confidence.
+    std::vector<SmallCircle> smallCircles;
+    bool eigenvectors = false;
+    bool fisherMean = false;
 };
 
 // 1 to 10 levels of 1 ... 10 times uniform, as the form starts.

@@ -2,6 +2,7 @@
 
 #include "stereonet/core/device_frame.h"
 
+#include <string_view>
 #include <vector>
 
 namespace stereonet {
@@ -14,6 +15,12 @@ struct CanvasPoint {
     double x = 0.0;
     double y = 0.0;
 };
+
+// The curves drawn over the data from settings or statistics.
+enum class Construction { SmallCircle, BestFitCircle, ConfidenceCone };
+// The marks of statistics: the eigenvectors of the orientation tensor and
+// the Fisher mean.
+enum class AxisMark { Eigenvector, FisherMean };
 
 // Where a diagram is drawn: one class per output device. The drawing stages
 // give positions in the units of the frame the device returned from start;
@@ -52,6 +59,20 @@ class Canvas {
     virtual void greatCircle(const std::vector<CanvasPoint>& points, bool special) {
         static_cast<void>(special);
         polyline(points);
+    }
+    // One piece of a construction's curve (a small circle crossing the
+    // primitive comes in pieces).
+    virtual void construction(const std::vector<CanvasPoint>& points, Construction kind) {
+        static_cast<void>(kind);
+        polyline(points);
+    }
+    // A marked axis with its label ("1", "2", "3" for the eigenvectors). The
+    // classic devices have no marks of their own and draw nothing.
+    virtual void axisMark(double x, double y, AxisMark kind, std::string_view label) {
+        static_cast<void>(x);
+        static_cast<void>(y);
+        static_cast<void>(kind);
+        static_cast<void>(label);
     }
     // The contoured density, smoothed when averaging, with the frame the
     // device gave. A device that draws it in its own way (filled bands, one

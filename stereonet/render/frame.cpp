@@ -15,7 +15,8 @@ void startDrawing(Drawing& drawing) {
 
 CanvasPoint toDevicePoint(const Drawing& drawing, double azimuth, double colatitude) {
     const DeviceFrame& frame = drawing.frame;
-    ProjectedPoint offset = projectEqualArea(drawing.diagram.geometry, azimuth, colatitude);
+    ProjectedPoint offset = projectDirection(
+        drawing.diagram.geometry, drawing.diagram.settings.projection, azimuth, colatitude);
     double x = frame.originX + frame.radiusX + frame.units(offset.east * frame.xScale);
     double y =
         frame.originY + frame.radiusY + frame.ySign * frame.units(offset.north * frame.yScale);

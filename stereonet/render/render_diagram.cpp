@@ -2,6 +2,7 @@
 
 #include "stereonet/core/concentration.h"
 #include "stereonet/diagram/density.h"
+#include "stereonet/render/constructions.h"
 #include "stereonet/render/contours.h"
 #include "stereonet/render/frame.h"
 #include "stereonet/render/scatter.h"
@@ -25,6 +26,7 @@ void renderDiagram(Diagram& diagram, RecordSource& records, DensityMatrix* count
         plotScatter(drawing, records);
     if (diagram.data.specialCount > 0)
         plotSpecialData(drawing);
+    drawConstructions(drawing, records);
     canvas.finish(diagram);
 }
 

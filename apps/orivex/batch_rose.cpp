@@ -1,0 +1,155 @@
+#include "apps/orivex/batch_rose.h"
+
+#include "devices/rose_figure.h"
+#include "platform/files.h"
+#include "stereonet/core/errors.h"
+#include "stereonet/diagram/load_data.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+
+using namespace stereonet;
+
+namespace {
+
+const char* const standardInputPath = "/dev/stdin";
+
+class FileSink : public ByteSink {
+  public:
+    explicit FileSink(ReplacementFile& file) : file_(file) {}
+    void write(std::string_view bytes) override { file_.write(bytes); }
+
+  private:
+    ReplacementFile& file_;
+};
+
+class StandardOutputSink : public ByteSink {
+  public:
+    void write(std::string_view bytes) override {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+            throw Error("writing standard output", "the output could not be written");
+    }
+    void close() override { std::fflush(stdout); }
+};
+
+const char* subjectOf(RoseOf of) {
+    switch (of) {
+    case RoseOf::Strike:
+        return "strikes (right-hand rule)";
+    case RoseOf::DipDirection:
+        return "dip directions";
+    case RoseOf::Trend:
+        break;
+    }
+    return "trends";
+}
+
+std::string fileName(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+} // namespace
+
+RoseResult plotRoseFile(const RosePlot& plot) {
+    DiagramSettings settings;
+    settings.figure = Figure::Scatter;
+    settings.dataFileName = plot.dataPath;
+    Diagram diagram = prepareDiagram(settings);
+    MemoryRecords records;
+    try {
+        InputFile data(plot.dataPath == "-" ? standardInputPath : plot.dataPath);
+        if (isTablePath(plot.dataPath))
+            loadTableData(data, plot.table, diagram, records, {});
+        else
+            loadOrientationData(data, diagram, records, {});
+    } catch (const Error& error) {
+        if (error.file() == standardInputPath)
+            throw Error("standard input", error.line(), error.reason());
+        throw;
+    }
+
+    const int planes = diagram.data.planeCount;
+    const int lines = diagram.data.sampleSize - planes;
+    const std::string name = fileName(plot.dataPath);
+    if (planes > 0 && lines > 0)
+        throw Error("--of", name + " holds both lines and planes; a rose takes one kind (strike "
+                                   "or dip-direction of planes, trend of lines)");
+    const bool ofPlanes = planes > 0;
+    const RoseOf of = plot.of.value_or(ofPlanes ? RoseOf::Strike : RoseOf::Trend);
+    if (diagram.data.sampleSize > 0 && ofPlanes && of == RoseOf::Trend)
+        throw Error("--of", "trend is of lines; " + name + " holds planes");
+    if (diagram.data.sampleSize > 0 && !ofPlanes && of != RoseOf::Trend)
+        throw Error("--of", std::string(of == RoseOf::Strike ? "strike" : "dip-direction") +
+                                " is of planes; " + name + " holds lines");
+    const bool bidirectional = plot.bidirectional.value_or(of == RoseOf::Strike);
+    if (!roseBinWidthFits(plot.binWidth, bidirectional))
+        throw Error("--bin", std::to_string(plot.binWidth) +
+                                 (bidirectional ? " must divide 180 for a bidirectional rose"
+                                                : " must divide 360"));
+
+    // The pole of a plane plunges opposite its dip: the dip direction is the
+    // pole's trend + 180, the right-hand-rule strike 90 degrees before that.
+    // Back to degrees by the reader's own constant, so that 100 read is 100.
+    const double degrees = degreesPerRadian;
+    std::vector<double> directions;
+    records.forEachRecord([&](const OrientationRecord& record) {
+        const double azimuth = record.azimuth * degrees;
+        if (of == RoseOf::Trend)
+            directions.push_back(azimuth);
+        else if (of == RoseOf::DipDirection)
+            directions.push_back(azimuth + 180.0);
+        else
+            directions.push_back(azimuth + 90.0);
+    });
+    RoseResult result;
+    result.histogram = roseHistogram(directions, plot.binWidth, bidirectional);
+    result.mean = circularMean(directions, bidirectional);
+
+    RoseFigure figure;
+    figure.title = plot.title;
+    figure.subject = subjectOf(of);
+    figure.histogram = result.histogram;
+    figure.mean = result.mean;
+    figure.linear = plot.linear;
+    if (plot.outputPath == "-") {
+        StandardOutputSink sink;
+        writeRoseFigure(figure, plot.figure, "standard output", sink);
+    } else {
+        ReplacementFile output(plot.outputPath);
+        FileSink sink(output);
+        writeRoseFigure(figure, plot.figure, plot.outputPath, sink);
+        output.commit();
+    }
+    return result;
+}
+
+std::vector<std::string> roseStatisticsLines(const RoseResult& result) {
+    std::vector<std::string> lines;
+    const int width = result.histogram.binWidth;
+    for (std::size_t k = 0; k < result.histogram.bins.size(); ++k)
+        lines.push_back(std::to_string(static_cast<int>(k) * width) + " " +
+                        std::to_string(static_cast<int>(k + 1) * width) + " " +
+                        std::to_string(result.histogram.bins[k]));
+    if (!result.mean.direction) {
+        lines.emplace_back("mean direction undefined");
+        return lines;
+    }
+    char text[160];
+    char mean[48];
+    if (result.histogram.bidirectional)
+        std::snprintf(mean, sizeof mean, "%.1f/%.1f", *result.mean.direction,
+                      *result.mean.direction + 180.0);
+    else
+        std::snprintf(mean, sizeof mean, "%.1f", *result.mean.direction);
+    const auto sd = result.mean.standardDeviation;
+    if (sd && std::isfinite(*sd))
+        std::snprintf(text, sizeof text,
+                      "mean direction %s degrees, circular standard deviation %.1f degrees", mean,
+                      *sd);
+    else
+        std::snprintf(text, sizeof text, "mean direction %s degrees", mean);
+    lines.emplace_back(text);
+    return lines;
+}

@@ -1,0 +1,214 @@
+#include "devices/rose_figure.h"
+
+#include "devices/figure_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr double designWidth = 120.0;
+
+void setRgb(cairo_t* cr, double red, double green, double blue) {
+    cairo_set_source_rgb(cr, red, green, blue);
+}
+
+std::string oneDecimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%05.1f", value);
+    return text;
+}
+
+// The point at the azimuth (degrees clockwise from north) and distance
+// from the centre; y grows downwards.
+std::pair<double, double> at(double cx, double cy, double azimuthDegrees, double distance) {
+    const double a = azimuthDegrees * pi / 180.0;
+    return {cx + distance * std::sin(a), cy - distance * std::cos(a)};
+}
+
+// A circle as a polygon of whole-degree steps, so that a figure read back
+// holds its points.
+void circlePath(cairo_t* cr, double cx, double cy, double radius) {
+    cairo_new_path(cr);
+    for (int degrees = 0; degrees <= 360; ++degrees) {
+        const auto [x, y] = at(cx, cy, degrees, radius);
+        cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+}
+
+} // namespace
+
+int roseScaleTop(int largestCount, int& step) {
+    if (largestCount <= 0) {
+        step = 1;
+        return 1;
+    }
+    const double quarter = largestCount / 4.0;
+    step = 1;
+    for (double power = 1;; power *= 10) {
+        for (int m : {1, 2, 5})
+            if (m * power >= quarter) {
+                step = static_cast<int>(m * power);
+                return (largestCount + step - 1) / step * step;
+            }
+    }
+}
+
+void writeRoseFigure(const RoseFigure& rose, const FigureOptions& options,
+                     const std::string& outputName, ByteSink& sink) {
+    const double u = options.width / designWidth;
+    FigureLayer layer;
+    FigureBox box;
+    cairo_t* cr = layer.cr;
+    const double left = 5.0 * u;
+
+    double y = 4.5 * u;
+    setRgb(cr, 0, 0, 0);
+    if (options.header) {
+        if (!rose.title.empty()) {
+            figureText(cr, box, left, y, figureShownText(rose.title), 4.2 * u, true);
+            y += 5.0 * u;
+        }
+        figureText(cr, box, left, y,
+                   "N = " + std::to_string(rose.histogram.count) + ", " + rose.subject + ", " +
+                       std::to_string(rose.histogram.binWidth) + "-degree bins" +
+                       (rose.histogram.bidirectional ? ", bidirectional" : ""),
+                   3.2 * u);
+        y += 3.0 * u;
+    }
+    const double radius = roseDesignRadius * u;
+    const double cx = left + radius;
+    const double cy = y + 8.0 * u + radius;
+    box.add(cx - radius, cy - radius);
+    box.add(cx + radius, cy + radius);
+
+    const std::vector<int>& bins = rose.histogram.bins;
+    const int largest = bins.empty() ? 0 : *std::max_element(bins.begin(), bins.end());
+    int step = 1;
+    const int top = roseScaleTop(largest, step);
+    auto distance = [&](double count) {
+        const double share = count / top;
+        return radius * (rose.linear ? share : std::sqrt(share));
+    };
+
+    // The scale circles under the petals.
+    const double dashes[] = {0.8 * u, 0.6 * u};
+    for (int count = step; count < top; count += step) {
+        circlePath(cr, cx, cy, distance(count));
+        setRgb(cr, 0.6, 0.6, 0.6);
+        cairo_set_line_width(cr, 0.15 * u);
+        cairo_set_dash(cr, dashes, 2, 0);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+    }
+
+    // The petals: a sector of the bin, in whole-degree steps or finer.
+    const int width = rose.histogram.binWidth;
+    for (std::size_t k = 0; k < bins.size(); ++k) {
+        if (bins[k] == 0)
+            continue;
+        const double r = distance(bins[k]);
+        cairo_new_path(cr);
+        cairo_move_to(cr, cx, cy);
+        const int pieces = std::max(width, 4);
+        for (int i = 0; i <= pieces; ++i) {
+            const auto [px, py] =
+                at(cx, cy, static_cast<double>(k) * width + static_cast<double>(width) * i / pieces,
+                   r);
+            cairo_line_to(cr, px, py);
+        }
+        cairo_close_path(cr);
+        setRgb(cr, 0.55, 0.66, 0.82);
+        cairo_fill_preserve(cr);
+        setRgb(cr, 0.2, 0.2, 0.2);
+        cairo_set_line_width(cr, 0.18 * u);
+        cairo_stroke(cr);
+    }
+
+    // The outermost scale circle as the frame, with the north mark.
+    circlePath(cr, cx, cy, radius);
+    setRgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 0.35 * u);
+    cairo_stroke(cr);
+    cairo_move_to(cr, cx, cy - radius);
+    cairo_line_to(cr, cx, cy - radius - 3.0 * u);
+    cairo_stroke(cr);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 3.4 * u);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, "N", &extents);
+    figureText(cr, box, cx - extents.x_advance / 2, cy - radius - 3.8 * u, "N", 3.4 * u, true);
+
+    // The counts of the scale circles, along the east-north-east.
+    setRgb(cr, 0.35, 0.35, 0.35);
+    for (int count = step; count <= top; count += step) {
+        const auto [lx, ly] = at(cx, cy, 80.0, distance(count));
+        figureText(cr, box, lx + 0.5 * u, ly - 0.5 * u, std::to_string(count), 2.4 * u);
+    }
+
+    // The mean direction (both ends for axial data) and an arc of one
+    // circular standard deviation either side of it at the rim.
+    const double orange[] = {0.85, 0.45, 0.0};
+    if (rose.mean.direction) {
+        const double mean = *rose.mean.direction;
+        std::vector<double> ends{mean};
+        if (rose.histogram.bidirectional)
+            ends.push_back(mean + 180.0);
+        for (double end : ends) {
+            setRgb(cr, orange[0], orange[1], orange[2]);
+            cairo_set_line_width(cr, 0.45 * u);
+            const auto [ex, ey] = at(cx, cy, end, radius * 1.04);
+            cairo_move_to(cr, cx, cy);
+            cairo_line_to(cr, ex, ey);
+            cairo_stroke(cr);
+            if (rose.mean.standardDeviation && std::isfinite(*rose.mean.standardDeviation)) {
+                const double sd = std::min(*rose.mean.standardDeviation, 90.0);
+                cairo_new_path(cr);
+                for (int i = 0; i <= 60; ++i) {
+                    const auto [ax, ay] = at(cx, cy, end - sd + 2 * sd * i / 60.0, radius * 1.04);
+                    cairo_line_to(cr, ax, ay);
+                }
+                cairo_set_line_width(cr, 0.8 * u);
+                cairo_stroke(cr);
+            }
+            box.add(ex, ey);
+        }
+    }
+
+    // The legend.
+    const double lx = cx + radius + 8.0 * u;
+    double ly = cy - radius + 2.0 * u;
+    const double size = 2.7 * u;
+    const double lineStep = 4.2 * u;
+    setRgb(cr, 0, 0, 0);
+    figureText(cr, box, lx, ly, rose.linear ? "petal length in" : "petal area in", size);
+    ly += lineStep * 0.8;
+    figureText(cr, box, lx, ly, "proportion to count", size);
+    ly += lineStep * 1.2;
+    if (rose.mean.direction) {
+        setRgb(cr, orange[0], orange[1], orange[2]);
+        cairo_set_line_width(cr, 0.45 * u);
+        cairo_move_to(cr, lx, ly - 0.9 * u);
+        cairo_line_to(cr, lx + 5.0 * u, ly - 0.9 * u);
+        cairo_stroke(cr);
+        setRgb(cr, 0, 0, 0);
+        std::string text = "mean " + oneDecimal(*rose.mean.direction);
+        if (rose.histogram.bidirectional)
+            text += "/" + oneDecimal(*rose.mean.direction + 180.0);
+        figureText(cr, box, lx + 6.5 * u, ly, text, size);
+        ly += lineStep * 0.8;
+        const auto sd = rose.mean.standardDeviation;
+        char deviation[64];
+        std::snprintf(deviation, sizeof deviation, "circular s.d. %.1f degrees",
+                      sd && std::isfinite(*sd) ? *sd : 0.0);
+        figureText(cr, box, lx + 6.5 * u, ly, deviation, size);
+    } else {
+        figureText(cr, box, lx, ly, "mean direction undefined", size);
+    }
+
+    writeFigure({&layer}, box, u, options, rose.title, outputName, sink);
+}

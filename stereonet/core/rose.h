@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+namespace stereonet {
+
+// A rose diagram's counts: bins of binWidth degrees from north, bin k
+// holding the directions d with k w <= d < (k + 1) w. Directions are
+// brought into 0 to under 360 first, after rounding to a millionth of a
+// degree, so that an angle read as 10 and carried through radians still
+// counts from 10. A bidirectional rose counts each direction also at
+// d + 180 (strikes, axes).
+struct RoseHistogram {
+    int binWidth = 10;
+    bool bidirectional = false;
+    // The directions counted (each once, however many bins it fills).
+    int count = 0;
+    std::vector<int> bins;
+};
+
+// Whether a bin width fits: whole degrees dividing 360, at most 90; for a
+// bidirectional rose dividing 180, so that the two halves mirror.
+bool roseBinWidthFits(int binWidth, bool bidirectional);
+
+RoseHistogram roseHistogram(const std::vector<double>& directions, int binWidth,
+                            bool bidirectional);
+
+// The vector mean of directions in degrees (Mardia 1972, "Statistics of
+// Directional Data", chapter 2; Fisher 1993, "Statistical Analysis of
+// Circular Data", chapter 2): with C = sum cos d, S = sum sin d, the mean
+// direction atan2(S, C) and the mean resultant length
+// Rbar = sqrt(C^2 + S^2) / n; the circular standard deviation
+// sqrt(-2 ln Rbar) radians, given in degrees. Axial data (a bidirectional
+// rose) are taken by their doubled angles and the mean and deviation halved
+// (Krumbein 1939; Mardia 1972), the mean then given between 0 and under 180.
+struct CircularMean {
+    // Undefined without data or where the resultant vanishes.
+    std::optional<double> direction;
+    double meanResultant = 0.0;
+    // Undefined without data; +infinity where Rbar = 0.
+    std::optional<double> standardDeviation;
+};
+
+CircularMean circularMean(const std::vector<double>& directions, bool axial);
+
+} // namespace stereonet
