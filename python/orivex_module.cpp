@@ -13,8 +13,10 @@
 #include "stereonet/diagram/density.h"
 #include "stereonet/diagram/diagram.h"
 #include "stereonet/diagram/directions.h"
+#include "stereonet/diagram/load_data.h"
 #include "stereonet/diagram/statistics_json.h"
 #include "stereonet/formats/orx_format.h"
+#include "stereonet/formats/tables.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -332,48 +334,39 @@ std::string pathArgument(const py::object& path) {
 
 // --- the functions of the module ---------------------------------------
 
-py::dict readOrx(const py::object& pathObject) {
-    const std::string path = pathArgument(pathObject);
-    std::string hemisphereWordRead, headerMark, header;
-    std::vector<char> letters, symbols;
-    std::vector<double> first, second;
+// The columns of read_orx and read_table: one entry a datum.
+struct ReadData {
+    std::string hemisphere;
+    std::string headerMark;
+    std::string header;
+    std::vector<char> letters;
+    std::vector<char> symbols;
     std::vector<DatumAxis> axes;
-    {
-        py::gil_scoped_release released;
-        InputFile file(path);
-        const HeaderLine line = readHeaderLine(file, 80);
-        const std::optional<Hemisphere> hemisphere = hemisphereOfWord(line.hemisphere);
-        if (!hemisphere)
-            throw Error(path, 1,
-                        "\"" + line.hemisphere + "\" is not a hemisphere (Upper, Lower or Both)");
-        hemisphereWordRead = line.hemisphere;
-        headerMark = line.headerMark;
-        header = line.header;
-        DataLineRead read;
-        while (true) {
-            const long lineNumber = file.lineNumber();
-            if (!readNextDataLine(file, read))
-                break;
-            if (!isDirectionLetter(read.line.directionLetter))
-                throw Error(path, lineNumber, "not a direction letter (L, P, N, E, S or W)");
-            letters.push_back(read.line.directionLetter);
-            symbols.push_back(read.line.symbolLetter);
-            axes.push_back(axisOfDatum(read.line, *hemisphere));
-        }
-    }
-    const auto n = static_cast<py::ssize_t>(axes.size());
+};
+
+void addDatum(ReadData& data, const DataLine& datum, Hemisphere hemisphere, const std::string& path,
+              long line) {
+    if (!isDirectionLetter(datum.directionLetter))
+        throw Error(path, line, "not a direction letter (L, P, N, E, S or W)");
+    data.letters.push_back(datum.directionLetter);
+    data.symbols.push_back(datum.symbolLetter);
+    data.axes.push_back(axisOfDatum(datum, hemisphere));
+}
+
+py::dict readDataDict(const ReadData& data) {
+    const auto n = static_cast<py::ssize_t>(data.axes.size());
     Array trend(n), plunge(n), dipDirection(n), dip(n);
     for (py::ssize_t k = 0; k < n; ++k) {
-        const auto [t, p] = degreesOf(axes[k]);
+        const auto [t, p] = degreesOf(data.axes[k]);
         trend.mutable_at(k) = t;
         plunge.mutable_at(k) = p;
-        const bool plane = letters[k] != 'L';
+        const bool plane = data.letters[k] != 'L';
         // The plane of a pole: dip direction opposite the pole's trend, dip
         // the complement of its plunge (from the pole in the lower hemisphere).
         dipDirection.mutable_at(k) =
-            plane ? reduced(axes[k].trend + 180.0) : std::numeric_limits<double>::quiet_NaN();
+            plane ? reduced(data.axes[k].trend + 180.0) : std::numeric_limits<double>::quiet_NaN();
         dip.mutable_at(k) =
-            plane ? 90.0 - axes[k].plunge : std::numeric_limits<double>::quiet_NaN();
+            plane ? 90.0 - data.axes[k].plunge : std::numeric_limits<double>::quiet_NaN();
     }
     py::module_ numpy = py::module_::import("numpy");
     auto letterArray = [&](const std::vector<char>& column) {
@@ -383,16 +376,78 @@ py::dict readOrx(const py::object& pathObject) {
         return numpy.attr("array")(items, py::arg("dtype") = "<U1");
     };
     py::dict result;
-    result["kind"] = letterArray(letters);
+    result["kind"] = letterArray(data.letters);
     result["trend"] = trend;
     result["plunge"] = plunge;
     result["dip_direction"] = dipDirection;
     result["dip"] = dip;
-    result["symbol"] = letterArray(symbols);
-    result["hemisphere"] = hemisphereWordRead;
-    result["header_mark"] = headerMark;
-    result["header"] = header;
+    result["symbol"] = letterArray(data.symbols);
+    result["hemisphere"] = data.hemisphere;
+    result["header_mark"] = data.headerMark;
+    result["header"] = data.header;
     return result;
+}
+
+Hemisphere hemisphereOfHeader(const HeaderLine& line, const std::string& path) {
+    const std::optional<Hemisphere> hemisphere = hemisphereOfWord(line.hemisphere);
+    if (!hemisphere)
+        throw Error(path, 1,
+                    "\"" + line.hemisphere + "\" is not a hemisphere (Upper, Lower or Both)");
+    return *hemisphere;
+}
+
+py::dict readOrx(const py::object& pathObject) {
+    const std::string path = pathArgument(pathObject);
+    ReadData data;
+    {
+        py::gil_scoped_release released;
+        InputFile file(path);
+        const HeaderLine line = readHeaderLine(file, 80);
+        const Hemisphere hemisphere = hemisphereOfHeader(line, path);
+        data.hemisphere = line.hemisphere;
+        data.headerMark = line.headerMark;
+        data.header = line.header;
+        DataLineRead read;
+        while (true) {
+            const long lineNumber = file.lineNumber();
+            if (!readNextDataLine(file, read))
+                break;
+            addDatum(data, read.line, hemisphere, path, lineNumber);
+        }
+    }
+    return readDataDict(data);
+}
+
+// A table as orivex plot reads it: the same columns as read_orx, the
+// header line of the table's comment line or, without one, of its name.
+py::dict readTable(const py::object& pathObject, const std::optional<std::string>& delimiter,
+                   bool decimalComma, const std::optional<std::string>& columns,
+                   const std::optional<std::string>& convention,
+                   const std::optional<std::string>& hemisphereName) {
+    const std::string path = pathArgument(pathObject);
+    const TableOptions options = tableOptionsOfText(delimiter, decimalComma, columns, convention);
+    std::optional<Hemisphere> chosen;
+    if (hemisphereName)
+        chosen = hemisphereArgument(*hemisphereName, true);
+    ReadData data;
+    {
+        py::gil_scoped_release released;
+        InputFile file(path);
+        TableReader table(file, options);
+        HeaderLine line = tableHeaderLine(table, path);
+        if (chosen)
+            line.hemisphere = std::string(hemisphereWord(*chosen));
+        table.setHemisphere(line.hemisphere);
+        const Hemisphere hemisphere = hemisphereOfHeader(line, path);
+        data.hemisphere = line.hemisphere;
+        data.headerMark = line.headerMark;
+        data.header = line.header;
+        DataLine datum;
+        long lineNumber = 0;
+        while (table.next(datum, lineNumber))
+            addDatum(data, datum, hemisphere, path, lineNumber);
+    }
+    return readDataDict(data);
 }
 
 void writeOrx(const py::object& pathObject, const py::object& trendValues,
@@ -733,6 +788,15 @@ PYBIND11_MODULE(orivex, module) {
         }
     });
 
+    module.def("read_table", &readTable, py::arg("path"), py::kw_only(),
+               py::arg("delimiter") = py::none(), py::arg("decimal_comma") = false,
+               py::arg("columns") = py::none(), py::arg("convention") = py::none(),
+               py::arg("hemisphere") = py::none(),
+               "The data of a table (CSV, TSV) as orivex plot and oriconv import read it: the "
+               "dict of read_orx. delimiter (',', ';', '|' or 'tab'), decimal_comma, columns "
+               "('A,B' or one 'DIRECTION/DIP' column) and convention ('rhr', 'dipdir', "
+               "'trend-plunge') override what the header suggests; hemisphere ('lower', "
+               "'upper', 'both') the table's comment line.");
     module.def("read_orx", &readOrx, py::arg("path"),
                "The data of an .ORX file: a dict of arrays kind (the direction letter: L a line, "
                "P, N, E, S, W a plane), trend and plunge (the line, or the plane's pole; a "

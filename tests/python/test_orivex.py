@@ -28,6 +28,14 @@ def run_orivex(*arguments, cwd=None):
     return done.stdout
 
 
+def run_orivex_program(program, *arguments):
+    """One of the suite's other programs, from the folder of the built orivex."""
+    path = os.path.join(os.path.dirname(str(ORIVEX)), program)
+    done = subprocess.run([path, *map(str, arguments)], capture_output=True)
+    assert done.returncode == 0, done.stderr.decode()
+    return done.stdout
+
+
 def ordinary(data):
     keep = data["symbol"] == "N"
     return data["trend"][keep], data["plunge"][keep], data["kind"][keep]
@@ -309,3 +317,20 @@ def test_the_example_of_the_documentation_runs(tmp_path, monkeypatch, capsys):
     expected = example.split("# fold axis")[1].split("\n")[0].strip()
     assert printed == f"fold axis {expected}\n"
     assert (tmp_path / "fold.plt").stat().st_size > 0
+
+
+def test_read_table_gives_the_data_of_the_orx_that_import_writes(tmp_path):
+    table = tmp_path / "field.csv"
+    table.write_text("# Lower * field notebook\nstrike,dip\n120,30\n300,80.5\n45,10\n")
+    run_orivex_program("oriconv", "import", table, "-o", tmp_path / "FIELD.ORX")
+    from_table = orivex.read_table(str(table))
+    from_orx = orivex.read_orx(str(tmp_path / "FIELD.ORX"))
+    for key in ("kind", "symbol"):
+        assert list(from_table[key]) == list(from_orx[key])
+    for key in ("trend", "plunge", "dip_direction", "dip"):
+        np.testing.assert_allclose(from_table[key], from_orx[key], atol=0.05 + 1e-9)
+    assert from_table["header"] == from_orx["header"] == "field notebook"
+    with pytest.raises(ValueError, match=r"line 3"):
+        bad = tmp_path / "bad.csv"
+        bad.write_text("strike,dip\n120,30\n130,95\n")
+        orivex.read_table(str(bad))
