@@ -26,6 +26,9 @@ Outcome loadInteractive(DiagramParameters& parameters) {
         return {true, {}};
     } catch (const ProgramExit& end) {
         return {false, end};
+    } catch (const std::exception& failure) {
+        // Bad input in the file: the program ends on it as runProgram does.
+        return {false, programEndOf(failure)};
     }
 }
 
