@@ -31,4 +31,11 @@ std::vector<ContourLevel> defaultContourLevels() {
     return levels;
 }
 
+std::vector<ContourLevel> defaultSigmaLevels() {
+    std::vector<ContourLevel> levels;
+    for (int i = 2; i <= 10; i += 2)
+        levels.push_back({static_cast<double>(i), std::to_string(i)});
+    return levels;
+}
+
 } // namespace stereonet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stereonet/core/counting_grid.h"
+#include "stereonet/core/density_methods.h"
 
 #include <optional>
 #include <string>
@@ -56,9 +57,18 @@ struct DiagramSettings {
     // The 8-neighbour smoothing of the counts before contouring.
     bool average = true;
     std::optional<Rotation> rotation;
+    // How the density is estimated; the classic cone unless the command
+    // line asks for another. sigma is the S of the Kamb cap and the kernel.
+    DensityMethod densityMethod = DensityMethod::Cone;
+    double sigma = 3.0;
+    // Threads for counting; 0 takes every core. The results do not depend
+    // on it.
+    int threads = 0;
 };
 
 // 1 to 10 levels of 1 ... 10 times uniform, as the form starts.
 std::vector<ContourLevel> defaultContourLevels();
+// 2, 4, 6, 8 and 10 sigma, the levels of the sigma methods.
+std::vector<ContourLevel> defaultSigmaLevels();
 
 } // namespace stereonet

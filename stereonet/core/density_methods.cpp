@@ -1,0 +1,206 @@
+#include "stereonet/core/density_methods.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace stereonet {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// Beyond this the square of candidates would be as large as the grid.
+constexpr double widestSquareColatitude = 160.0 / 180.0 * pi;
+
+int nodeIndex(int i, int j) {
+    return (j - 1) * densityMatrixSide + (i - 1);
+}
+
+double dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Calls visit(node index, u . x) for every node inside the projection that
+// can lie within the angle reach of the direction x, whose projection is
+// (east, north) and whose colatitude is colatitude. The bound: the
+// equal-area projection stretches no length by more than
+// scale / (2 cos(theta / 2)) at colatitude theta, and every point of the
+// arc from x to a node within reach lies at a colatitude below
+// colatitude + reach.
+template <typename Visit>
+void visitSquare(const NodeVectors& nodes, const DiagramGeometry& geometry,
+                 const std::array<double, 3>& x, double east, double north, double colatitude,
+                 double reach, Visit&& visit) {
+    if (colatitude - reach > nodes.largestColatitude + 1e-9)
+        return;
+    const int last = geometry.lastIndex;
+    const int c = geometry.centreIndex;
+    const double s = geometry.nodeSpacing;
+    int firstColumn = 1;
+    int lastColumn = last;
+    int firstRow = 1;
+    int lastRow = last;
+    const double farthest = colatitude + reach;
+    if (farthest < widestSquareColatitude) {
+        const double h =
+            reach * geometry.equalAreaScale / (2.0 * std::cos(farthest / 2.0)) * (1.0 + 1e-9) +
+            1e-9 * s;
+        firstColumn = std::max(1, static_cast<int>(std::ceil((east - h) / s)) + c);
+        lastColumn = std::min(last, static_cast<int>(std::floor((east + h) / s)) + c);
+        firstRow = std::max(1, static_cast<int>(std::ceil((north - h) / s)) + c);
+        lastRow = std::min(last, static_cast<int>(std::floor((north + h) / s)) + c);
+    }
+    for (int j = firstRow; j <= lastRow; ++j)
+        for (int i = firstColumn; i <= lastColumn; ++i) {
+            const int k = nodeIndex(i, j);
+            if (nodes.inside[k])
+                visit(k, dot(nodes.unit[k], x));
+        }
+}
+
+// Every node whose c = |u . x| reaches the threshold, each once: through
+// the squares around x (u . x > 0) and around -x (u . x < 0) while the
+// reach stays below a right angle, through every node otherwise.
+template <typename Visit>
+void visitReachedNodes(const NodeVectors& nodes, const DiagramGeometry& geometry,
+                       const MethodConstants& constants, double azimuth, double colatitude,
+                       Visit&& visit) {
+    const std::array<double, 3> x = unitVector(azimuth, colatitude);
+    const double t = constants.threshold;
+    if (t <= 0.5) {
+        for (int k = 0; k < densityMatrixSide * densityMatrixSide; ++k)
+            if (nodes.inside[k]) {
+                const double cosine = std::fabs(dot(nodes.unit[k], x));
+                if (cosine >= t)
+                    visit(k, cosine);
+            }
+        return;
+    }
+    const double scale = geometry.equalAreaScale;
+    const double half = colatitude / 2.0;
+    const double r = scale * std::sin(half);
+    const double rAntipode = scale * std::cos(half);
+    const double sinAz = std::sin(azimuth);
+    const double cosAz = std::cos(azimuth);
+    visitSquare(nodes, geometry, x, r * sinAz, r * cosAz, colatitude, constants.reach,
+                [&](int k, double cosine) {
+                    if (cosine >= t)
+                        visit(k, cosine);
+                });
+    const std::array<double, 3> antipode{-x[0], -x[1], -x[2]};
+    visitSquare(nodes, geometry, antipode, -rAntipode * sinAz, -rAntipode * cosAz, pi - colatitude,
+                constants.reach, [&](int k, double cosine) {
+                    if (cosine >= t)
+                        visit(k, cosine);
+                });
+}
+
+} // namespace
+
+std::string_view densityMethodName(DensityMethod method) {
+    switch (method) {
+    case DensityMethod::Cone:
+        return "cone";
+    case DensityMethod::Kamb:
+        return "kamb";
+    case DensityMethod::Schmidt:
+        return "schmidt";
+    case DensityMethod::FisherKernel:
+        return "fisher-kernel";
+    }
+    return "";
+}
+
+std::optional<DensityMethod> densityMethodOfName(std::string_view name) {
+    for (DensityMethod method : {DensityMethod::Cone, DensityMethod::Kamb, DensityMethod::Schmidt,
+                                 DensityMethod::FisherKernel})
+        if (densityMethodName(method) == name)
+            return method;
+    return std::nullopt;
+}
+
+bool isSigmaMethod(DensityMethod method) {
+    return method == DensityMethod::Kamb || method == DensityMethod::FisherKernel;
+}
+
+std::string_view densityMethodUnit(DensityMethod method) {
+    return isSigmaMethod(method) ? "sigma" : "multiples of uniform density";
+}
+
+MethodConstants methodConstants(DensityMethod method, long sampleSize, double sigma) {
+    MethodConstants constants;
+    constants.method = method;
+    const double n = static_cast<double>(sampleSize);
+    const double s2 = sigma * sigma;
+    switch (method) {
+    case DensityMethod::Kamb: {
+        const double p = s2 / (n + s2);
+        constants.threshold = 1.0 - p;
+        constants.divisor = std::sqrt(n * p * (1.0 - p));
+        constants.characteristicAngle = std::acos(constants.threshold);
+        break;
+    }
+    case DensityMethod::Cone:
+    case DensityMethod::Schmidt:
+        constants.threshold = 0.99;
+        constants.divisor = n / 100.0;
+        constants.characteristicAngle = std::acos(constants.threshold);
+        break;
+    case DensityMethod::FisherKernel: {
+        const double k = 2.0 * (1.0 + n / s2);
+        constants.kappa = k;
+        constants.threshold = std::max(-1.0, 1.0 + std::log(smallestKernelWeight) / k);
+        constants.divisor = std::sqrt(n * (k / 2.0 - 1.0) / (k * k));
+        constants.characteristicAngle = std::acos(std::max(-1.0, 1.0 - 1.0 / k));
+        break;
+    }
+    }
+    constants.reach = std::acos(constants.threshold);
+    return constants;
+}
+
+std::array<double, 3> unitVector(double azimuth, double colatitude) {
+    const double sinColatitude = std::sin(colatitude);
+    return {sinColatitude * std::sin(azimuth), sinColatitude * std::cos(azimuth),
+            std::cos(colatitude)};
+}
+
+void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry) {
+    const double s = geometry.nodeSpacing;
+    const int c = geometry.centreIndex;
+    const double scale = geometry.equalAreaScale;
+    nodes.inside.fill(false);
+    nodes.largestColatitude = 0.0;
+    for (int j = 1; j <= geometry.lastIndex; ++j)
+        for (int i = 1; i <= geometry.lastIndex; ++i) {
+            const double dx = (i - c) * s;
+            const double dy = (j - c) * s;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > scale)
+                continue;
+            const int k = nodeIndex(i, j);
+            const double colatitude = 2.0 * std::asin(std::min(1.0, d / scale));
+            const double azimuth = d > 0.0 ? std::atan2(dx, dy) : 0.0;
+            nodes.unit[k] = unitVector(azimuth, colatitude);
+            nodes.inside[k] = true;
+            nodes.largestColatitude = std::max(nodes.largestColatitude, colatitude);
+        }
+}
+
+void addToCounts(NodeCounts& counts, const NodeVectors& nodes, const DiagramGeometry& geometry,
+                 const MethodConstants& constants, double azimuth, double colatitude) {
+    visitReachedNodes(nodes, geometry, constants, azimuth, colatitude,
+                      [&](int k, double) { ++counts.values[k]; });
+}
+
+void addToSums(NodeSums& sums, const NodeVectors& nodes, const DiagramGeometry& geometry,
+               const MethodConstants& constants, double azimuth, double colatitude) {
+    const double k = constants.kappa;
+    visitReachedNodes(nodes, geometry, constants, azimuth, colatitude, [&](int node, double c) {
+        const double weight = std::exp(k * (c - 1.0));
+        sums.values[node] += static_cast<std::int64_t>(weight * kernelFixedScale + 0.5);
+    });
+}
+
+} // namespace stereonet
