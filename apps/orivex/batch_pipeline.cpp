@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/diagram/density.h"
+#include "stereonet/diagram/density_table.h"
 #include "stereonet/diagram/load_data.h"
 #include "stereonet/diagram/matrix_file.h"
 #include "stereonet/diagram/report.h"
@@ -58,6 +59,7 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
     refuseTheDataFile(plot.outputPath, plot.dataPath, "--output");
     refuseTheDataFile(plot.matrixPath, plot.dataPath, "--matrix");
     refuseTheDataFile(plot.rotatedPath, plot.dataPath, "--rotated");
+    refuseTheDataFile(plot.gridPath, plot.dataPath, "--grid-out");
 
     Diagram diagram = prepareDiagram(plot.settings);
     MemoryRecords records;
@@ -101,12 +103,21 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
     else
         canvas = std::make_unique<PrinterCanvas>(*sink, plot.horizontalPitch, plot.verticalPitch);
     renderDiagram(diagram, records, counts.get(), *canvas);
+    // The grid as contoured: after the smoothing where the method smooths.
+    std::optional<ReplacementFile> grid;
+    if (plot.gridPath) {
+        grid.emplace(*plot.gridPath);
+        // Without ordinary data there is no density: the header alone.
+        grid->write(counts ? densityGridTable(diagram, *counts) : densityGridTableHeader);
+    }
 
     // Every output in place only once the whole diagram has been made.
     if (rotated)
         rotated->commit();
     if (matrix)
         matrix->commit();
+    if (grid)
+        grid->commit();
     if (output)
         output->commit();
     return diagram.isContoured() ? concentrationReport(diagram) : std::vector<std::string>{};

@@ -24,6 +24,8 @@ struct BatchPlot {
     std::string outputPath;
     std::optional<std::string> matrixPath;
     std::optional<std::string> rotatedPath;
+    // The density grid as a table (CSV), for a contoured diagram.
+    std::optional<std::string> gridPath;
 };
 
 // Plots the diagram and returns the lines of its concentration statistics

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "stereonet/core/errors.h"
+#include "stereonet/diagram/density_table.h"
 #include "stereonet/diagram/load_data.h"
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 using namespace stereonet;
@@ -17,16 +19,40 @@ using json = nlohmann::ordered_json;
 namespace {
 
 const char* const standardInputPath = "/dev/stdin";
-const char* const densityUnit = "multiples of uniform density";
-
-std::string fileName(const std::string& path) {
-    return path == "-" ? "standard input" : std::filesystem::path(path).filename().string();
-}
 
 std::string fixed(double value, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+// The unit of the density as the report names it, and the word after a
+// multiple of it.
+std::string densityUnit(DensityMethod method) {
+    return std::string(densityMethodUnit(method));
+}
+
+std::string multipleWord(DensityMethod method) {
+    return isSigmaMethod(method) ? "sigma" : "times";
+}
+
+// What the density line says of the estimate after its unit.
+std::string estimateText(const FileStatistics& file, const DensitySummary& d) {
+    switch (d.method) {
+    case DensityMethod::Cone:
+        return "counting cone of " + fixed(d.coneAngle, 2) + " deg";
+    case DensityMethod::Kamb:
+        return "Kamb cap of " + fixed(d.coneAngle, 2) +
+               " deg, S = " + fixed(file.settings.sigma, 2);
+    case DensityMethod::Schmidt:
+        return "Schmidt cap of " + fixed(d.coneAngle, 2) + " deg (1 % of the hemisphere)";
+    case DensityMethod::FisherKernel:
+        return "Fisher kernel, k = " + fixed(d.kappa, 2) + ", S = " + fixed(file.settings.sigma, 2);
+    }
+    return "";
+}
+
+std::string fileName(const std::string& path) {
+    return path == "-" ? "standard input" : std::filesystem::path(path).filename().string();
 }
 
 // A figure as text: its value, or why it has none.
@@ -119,15 +145,22 @@ json fileJson(const FileStatistics& file) {
         return result;
     }
     const DensitySummary& d = *s.density;
-    json density = {{"method", "cone"},
-                    {"unit", densityUnit},
+    json density = {{"method", densityMethodName(d.method)},
+                    {"unit", densityUnit(d.method)},
                     {"grid", file.settings.gridSize},
-                    {"averaged", file.settings.average},
-                    {"cone_angle", d.coneAngle},
-                    {"maximum", d.maximum.value},
-                    {"maximum_trend", d.maximum.axis.trend},
-                    {"maximum_plunge", d.maximum.axis.plunge},
-                    {"maximum_concentration", d.concentration.maxConcentration}};
+                    {"averaged", d.method == DensityMethod::Cone && file.settings.average}};
+    if (isSigmaMethod(d.method))
+        density["sigma"] = file.settings.sigma;
+    if (d.method == DensityMethod::FisherKernel)
+        density["kernel_k"] = d.kappa;
+    density.update(json{{d.method == DensityMethod::FisherKernel ? "kernel_angle"
+                         : d.method == DensityMethod::Cone       ? "cone_angle"
+                                                                 : "cap_angle",
+                         d.coneAngle},
+                        {"maximum", d.maximum.value},
+                        {"maximum_trend", d.maximum.axis.trend},
+                        {"maximum_plunge", d.maximum.axis.plunge},
+                        {"maximum_concentration", d.concentration.maxConcentration}});
     json areas = json::array();
     const int last = std::min(d.concentration.maxConcentration, concentrationClasses - 1);
     for (int k = 0; k <= last; ++k)
@@ -149,7 +182,8 @@ json fileJson(const FileStatistics& file) {
 
 } // namespace
 
-FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings settings, int maxima) {
+FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings settings, int maxima,
+                                    const std::optional<std::string>& gridPath) {
     settings.figure = Figure::Contoured;
     settings.hemisphere = Hemisphere::Lower;
     settings.dataFileName = path == "-" ? path : std::filesystem::path(path).filename().string();
@@ -166,7 +200,16 @@ FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings set
     FileStatistics result;
     result.path = path;
     result.settings = settings;
-    result.statistics = dataStatistics(diagram, records, maxima);
+    std::optional<ReplacementFile> grid;
+    if (gridPath)
+        grid.emplace(*gridPath);
+    auto contoured = std::make_unique<DensityMatrix>();
+    result.statistics = dataStatistics(diagram, records, maxima, contoured.get());
+    if (grid) {
+        grid->write(result.statistics.density ? densityGridTable(diagram, *contoured)
+                                              : densityGridTableHeader);
+        grid->commit();
+    }
     return result;
 }
 
@@ -219,12 +262,16 @@ std::string statisticsText(const FileStatistics& file) {
     if (s.density) {
         const DensitySummary& d = *s.density;
         out << "\n";
-        out << "  Density, " << densityUnit << " (counting cone of " << fixed(d.coneAngle, 2)
-            << " deg, grid " << file.settings.gridSize << ", "
-            << (file.settings.average ? "averaged" : "not averaged") << ")\n";
+        const std::string times = multipleWord(d.method);
+        out << "  Density, " << densityUnit(d.method) << " (" << estimateText(file, d) << ", grid "
+            << file.settings.gridSize;
+        if (d.method == DensityMethod::Cone)
+            out << ", " << (file.settings.average ? "averaged" : "not averaged");
+        out << ")\n";
         out << row("  maximum", fixed(d.maximum.value, 3) + " at " + axisText(d.maximum.axis));
         out << row("  maximum concentration",
-                   std::to_string(d.concentration.maxConcentration) + " times uniform");
+                   std::to_string(d.concentration.maxConcentration) +
+                       (isSigmaMethod(d.method) ? " sigma" : " times uniform"));
         out << "  " << padded("  local maxima", 36) << "  value  axis\n";
         for (std::size_t k = 0; k < d.peaks.size(); ++k)
             out << row("    " + std::to_string(k + 1), rightAligned(fixed(d.peaks[k].value, 3), 7) +
@@ -234,12 +281,12 @@ std::string statisticsText(const FileStatistics& file) {
         for (int k = 0; k <= last; ++k)
             out << row("    " + std::to_string(k) +
                            (k == concentrationClasses - 1
-                                ? " or more times"
-                                : " to " + std::to_string(k + 1) + " times"),
+                                ? " or more " + times
+                                : " to " + std::to_string(k + 1) + " " + times),
                        rightAligned(fixed(d.concentration.areaPercent[k], 2), 6));
         out << "  " << padded("  area at or above a level", 36) << "per cent of the area\n";
         for (std::size_t k = 0; k < d.levelAreaPercent.size(); ++k)
-            out << row("    " + file.settings.contourLevels[k].label + " times",
+            out << row("    " + file.settings.contourLevels[k].label + " " + times,
                        rightAligned(fixed(d.levelAreaPercent[k], 2), 6));
     }
     return out.str();

@@ -68,6 +68,11 @@ struct DiagramSettings {
 
 // 1 to 10 levels of 1 ... 10 times uniform, as the form starts.
 std::vector<ContourLevel> defaultContourLevels();
+// What the legend adds after the contour levels to name the method and its
+// unit: nothing for the classic cone, whose levels have always been
+// multiples of the uniform density.
+std::string densityLegend(const DiagramSettings& settings);
+
 // 2, 4, 6, 8 and 10 sigma, the levels of the sigma methods.
 std::vector<ContourLevel> defaultSigmaLevels();
 
