@@ -23,11 +23,16 @@ double dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
 
 // Calls visit(node index, u . x) for every node inside the projection that
 // can lie within the angle reach of the direction x, whose projection is
-// (east, north) and whose colatitude is colatitude. The bound: the
-// equal-area projection stretches no length by more than
-// scale / (2 cos(theta / 2)) at colatitude theta, and every point of the
-// arc from x to a node within reach lies at a colatitude below
-// colatitude + reach.
+// (east, north) and whose colatitude is colatitude. Two bounds on the
+// distance in the plane from x to such a node, the smaller taken:
+//  - the equal-area projection stretches no length by more than
+//    scale / (2 cos(theta / 2)) at colatitude theta, and every point of the
+//    arc from x to the node lies at a colatitude below colatitude + reach;
+//  - the node's radius differs from x's by at most scale * reach / 2 (the
+//    radius scale sin(theta / 2) changes by at most scale / 2 a radian),
+//    and its azimuth by at most asin(sin(reach) / sin(colatitude)) (the
+//    widest azimuth of a small circle seen from the pole), an arc of at
+//    most the largest radius times that angle.
 template <typename Visit>
 void visitSquare(const NodeVectors& nodes, const DiagramGeometry& geometry,
                  const std::array<double, 3>& x, double east, double north, double colatitude,
@@ -37,20 +42,22 @@ void visitSquare(const NodeVectors& nodes, const DiagramGeometry& geometry,
     const int last = geometry.lastIndex;
     const int c = geometry.centreIndex;
     const double s = geometry.nodeSpacing;
-    int firstColumn = 1;
-    int lastColumn = last;
-    int firstRow = 1;
-    int lastRow = last;
+    const double scale = geometry.equalAreaScale;
     const double farthest = colatitude + reach;
-    if (farthest < widestSquareColatitude) {
-        const double h =
-            reach * geometry.equalAreaScale / (2.0 * std::cos(farthest / 2.0)) * (1.0 + 1e-9) +
-            1e-9 * s;
-        firstColumn = std::max(1, static_cast<int>(std::ceil((east - h) / s)) + c);
-        lastColumn = std::min(last, static_cast<int>(std::floor((east + h) / s)) + c);
-        firstRow = std::max(1, static_cast<int>(std::ceil((north - h) / s)) + c);
-        lastRow = std::min(last, static_cast<int>(std::floor((north + h) / s)) + c);
+    const double largestRadius = scale * std::sin(std::min(pi, farthest) / 2.0);
+    double h = largestRadius + std::sqrt(east * east + north * north);
+    if (farthest < widestSquareColatitude)
+        h = std::min(h, reach * scale / (2.0 * std::cos(farthest / 2.0)));
+    if (colatitude > reach && farthest < pi) {
+        const double azimuthSpread =
+            std::asin(std::min(1.0, std::sin(reach) / std::sin(colatitude)));
+        h = std::min(h, scale * reach / 2.0 + largestRadius * azimuthSpread);
     }
+    h = h * (1.0 + 1e-9) + 1e-9 * s;
+    const int firstColumn = std::max(1, static_cast<int>(std::ceil((east - h) / s)) + c);
+    const int lastColumn = std::min(last, static_cast<int>(std::floor((east + h) / s)) + c);
+    const int firstRow = std::max(1, static_cast<int>(std::ceil((north - h) / s)) + c);
+    const int lastRow = std::min(last, static_cast<int>(std::floor((north + h) / s)) + c);
     for (int j = firstRow; j <= lastRow; ++j)
         for (int i = firstColumn; i <= lastColumn; ++i) {
             const int k = nodeIndex(i, j);
