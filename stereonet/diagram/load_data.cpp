@@ -60,7 +60,9 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
 
     while (!atEndOfData(dataFile)) {
         long line = dataFile.lineNumber();
-        DataLineRead read = readCheckedDataLine(dataFile);
+        DataLineRead read;
+        if (!readWellFormedDataLine(dataFile, read))
+            read = readCheckedDataLine(dataFile);
         const DataLine& datum = read.line;
         // A letter of no known direction would put the plane anywhere; the
         // line is to be mended instead.
