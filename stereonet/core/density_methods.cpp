@@ -21,39 +21,54 @@ double dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+// The direction x of a datum or of its antipode, as the square of
+// candidates needs it: its projection (east, north) at the radius
+// scale sin(colatitude / 2), cos(colatitude / 2) and sin(colatitude).
+struct SquareCentre {
+    std::array<double, 3> x;
+    double east;
+    double north;
+    double radius;
+    double colatitude;
+    double cosHalf;
+    double sinColatitude;
+};
+
 // Calls visit(node index, u . x) for every node inside the projection that
-// can lie within the angle reach of the direction x, whose projection is
-// (east, north) and whose colatitude is colatitude. Two bounds on the
+// can lie within the angle reach of the direction x. Two bounds on the
 // distance in the plane from x to such a node, the smaller taken:
 //  - the equal-area projection stretches no length by more than
 //    scale / (2 cos(theta / 2)) at colatitude theta, and every point of the
-//    arc from x to the node lies at a colatitude below colatitude + reach;
+//    arc from x to the node lies at a colatitude below colatitude + reach,
+//    where cos(theta / 2) is at least cos(colatitude / 2) - reach / 2;
 //  - the node's radius differs from x's by at most scale * reach / 2 (the
 //    radius scale sin(theta / 2) changes by at most scale / 2 a radian),
-//    and its azimuth by at most asin(sin(reach) / sin(colatitude)) (the
-//    widest azimuth of a small circle seen from the pole), an arc of at
-//    most the largest radius times that angle.
+//    and its azimuth by at most asin(v), v = sin(reach) / sin(colatitude)
+//    (the widest azimuth of a small circle seen from the pole; asin v is at
+//    most v / sqrt(1 - v^2)), an arc of at most the largest radius times
+//    that angle.
 template <typename Visit>
 void visitSquare(const NodeVectors& nodes, const DiagramGeometry& geometry,
-                 const std::array<double, 3>& x, double east, double north, double colatitude,
-                 double reach, Visit&& visit) {
-    if (colatitude - reach > nodes.largestColatitude + 1e-9)
+                 const SquareCentre& centre, double reach, double sinReach, Visit&& visit) {
+    if (centre.colatitude - reach > nodes.largestColatitude + 1e-9)
         return;
     const int last = geometry.lastIndex;
     const int c = geometry.centreIndex;
     const double s = geometry.nodeSpacing;
     const double scale = geometry.equalAreaScale;
-    const double farthest = colatitude + reach;
-    const double largestRadius = scale * std::sin(std::min(pi, farthest) / 2.0);
-    double h = largestRadius + std::sqrt(east * east + north * north);
-    if (farthest < widestSquareColatitude)
-        h = std::min(h, reach * scale / (2.0 * std::cos(farthest / 2.0)));
-    if (colatitude > reach && farthest < pi) {
-        const double azimuthSpread =
-            std::asin(std::min(1.0, std::sin(reach) / std::sin(colatitude)));
-        h = std::min(h, scale * reach / 2.0 + largestRadius * azimuthSpread);
+    const double largestRadius = std::min(scale, centre.radius + scale * reach / 2.0);
+    double h = largestRadius + centre.radius;
+    const double leastCosHalf = centre.cosHalf - reach / 2.0;
+    if (leastCosHalf > 0.17)
+        h = std::min(h, reach * scale / (2.0 * leastCosHalf));
+    if (centre.sinColatitude > 2.0 * sinReach) {
+        const double v = sinReach / centre.sinColatitude;
+        h = std::min(h, scale * reach / 2.0 + largestRadius * v / std::sqrt(1.0 - v * v));
     }
     h = h * (1.0 + 1e-9) + 1e-9 * s;
+    const double east = centre.east;
+    const double north = centre.north;
+    const std::array<double, 3>& x = centre.x;
     const int firstColumn = std::max(1, static_cast<int>(std::ceil((east - h) / s)) + c);
     const int lastColumn = std::min(last, static_cast<int>(std::floor((east + h) / s)) + c);
     const int firstRow = std::max(1, static_cast<int>(std::ceil((north - h) / s)) + c);
@@ -85,22 +100,30 @@ void visitReachedNodes(const NodeVectors& nodes, const DiagramGeometry& geometry
         return;
     }
     const double scale = geometry.equalAreaScale;
-    const double half = colatitude / 2.0;
-    const double r = scale * std::sin(half);
-    const double rAntipode = scale * std::cos(half);
-    const double sinAz = std::sin(azimuth);
-    const double cosAz = std::cos(azimuth);
-    visitSquare(nodes, geometry, x, r * sinAz, r * cosAz, colatitude, constants.reach,
-                [&](int k, double cosine) {
-                    if (cosine >= t)
-                        visit(k, cosine);
-                });
-    const std::array<double, 3> antipode{-x[0], -x[1], -x[2]};
-    visitSquare(nodes, geometry, antipode, -rAntipode * sinAz, -rAntipode * cosAz, pi - colatitude,
-                constants.reach, [&](int k, double cosine) {
-                    if (cosine >= t)
-                        visit(k, cosine);
-                });
+    const double sinColatitude = std::sqrt(x[0] * x[0] + x[1] * x[1]);
+    const double sinHalf = std::sqrt(std::max(0.0, (1.0 - x[2]) / 2.0));
+    const double cosHalf = std::sqrt(std::max(0.0, (1.0 + x[2]) / 2.0));
+    // The azimuth's sine and cosine from the unit vector: x = sin(colatitude)
+    // (sin azimuth, cos azimuth); at the centre any azimuth does.
+    const double sinAz = sinColatitude > 0.0 ? x[0] / sinColatitude : 0.0;
+    const double cosAz = sinColatitude > 0.0 ? x[1] / sinColatitude : 1.0;
+    const double r = scale * sinHalf;
+    const double rAntipode = scale * cosHalf;
+    const auto reached = [&](int k, double cosine) {
+        if (cosine >= t)
+            visit(k, cosine);
+    };
+    visitSquare(nodes, geometry, {x, r * sinAz, r * cosAz, r, colatitude, cosHalf, sinColatitude},
+                constants.reach, constants.sinReach, reached);
+    visitSquare(nodes, geometry,
+                {{-x[0], -x[1], -x[2]},
+                 -rAntipode * sinAz,
+                 -rAntipode * cosAz,
+                 rAntipode,
+                 pi - colatitude,
+                 sinHalf,
+                 sinColatitude},
+                constants.reach, constants.sinReach, reached);
 }
 
 } // namespace
@@ -164,6 +187,7 @@ MethodConstants methodConstants(DensityMethod method, long sampleSize, double si
     }
     }
     constants.reach = std::acos(constants.threshold);
+    constants.sinReach = std::sin(constants.reach);
     return constants;
 }
 

@@ -42,6 +42,7 @@ struct MethodConstants {
     double threshold = 0.0;
     // The angle of that cap, in radians.
     double reach = 0.0;
+    double sinReach = 0.0;
     // The kernel's concentration k (FisherKernel).
     double kappa = 0.0;
     // The raw count or sum at a node divided by this is the value.
