@@ -10,8 +10,9 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-// Beyond this the square of candidates would be as large as the grid.
-constexpr double widestSquareColatitude = 160.0 / 180.0 * pi;
+// From this colatitude on a node may be found quicker in the list of the
+// nodes by colatitude than in a square.
+constexpr double farColatitude = 110.0 / 180.0 * pi;
 
 int nodeIndex(int i, int j) {
     return (j - 1) * densityMatrixSide + (i - 1);
@@ -73,6 +74,25 @@ void visitSquare(const NodeVectors& nodes, const DiagramGeometry& geometry,
     const int lastColumn = std::min(last, static_cast<int>(std::floor((east + h) / s)) + c);
     const int firstRow = std::max(1, static_cast<int>(std::ceil((north - h) / s)) + c);
     const int lastRow = std::min(last, static_cast<int>(std::floor((north + h) / s)) + c);
+    // Near the far pole the projection stretches without bound (the pole
+    // itself is the whole outer circle), but the nodes there are few: those
+    // of colatitude at least colatitude - reach, when fewer than the
+    // square's, are taken from the list in order of colatitude instead.
+    if (centre.colatitude + reach > farColatitude) {
+        const double lowest = centre.colatitude - reach - 1e-9;
+        const auto& list = nodes.byColatitude;
+        const auto end = std::partition_point(
+            list.begin(), list.end(),
+            [lowest](const std::pair<double, int>& node) { return node.first >= lowest; });
+        const long listed = end - list.begin();
+        const long squared = static_cast<long>(std::max(0, lastRow - firstRow + 1)) *
+                             std::max(0, lastColumn - firstColumn + 1);
+        if (listed < squared) {
+            for (auto node = list.begin(); node != end; ++node)
+                visit(node->second, dot(nodes.unit[node->second], x));
+            return;
+        }
+    }
     for (int j = firstRow; j <= lastRow; ++j)
         for (int i = firstColumn; i <= lastColumn; ++i) {
             const int k = nodeIndex(i, j);
@@ -203,6 +223,7 @@ void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry) {
     const double scale = geometry.equalAreaScale;
     nodes.inside.fill(false);
     nodes.largestColatitude = 0.0;
+    nodes.byColatitude.clear();
     for (int j = 1; j <= geometry.lastIndex; ++j)
         for (int i = 1; i <= geometry.lastIndex; ++i) {
             const double dx = (i - c) * s;
@@ -216,7 +237,10 @@ void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry) {
             nodes.unit[k] = unitVector(azimuth, colatitude);
             nodes.inside[k] = true;
             nodes.largestColatitude = std::max(nodes.largestColatitude, colatitude);
+            nodes.byColatitude.emplace_back(colatitude, k);
         }
+    std::sort(nodes.byColatitude.begin(), nodes.byColatitude.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
 }
 
 void addToCounts(NodeCounts& counts, const NodeVectors& nodes, const DiagramGeometry& geometry,

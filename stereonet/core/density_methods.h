@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace stereonet {
 
@@ -61,6 +63,9 @@ struct NodeVectors {
     std::array<std::array<double, 3>, densityMatrixSide * densityMatrixSide> unit{};
     std::array<bool, densityMatrixSide * densityMatrixSide> inside{};
     double largestColatitude = 0.0;
+    // (colatitude, node index) of every node inside, highest colatitude
+    // first.
+    std::vector<std::pair<double, int>> byColatitude;
 };
 void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry);
 
