@@ -2,6 +2,7 @@
 
 #include "platform/process.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -148,6 +149,8 @@ class InputFile {
     // ends a line).
     long lineNumber() const { return line_; }
     const std::string& path() const { return path_; }
+    // How many bytes have been taken from the start of the file.
+    std::uint64_t position() const { return blockStart_ + next_; }
     // The bytes read ahead and not yet taken, for a reader that scans a
     // whole line in place; empty before the first peek and at a block's end.
     std::string_view buffered() const {
@@ -177,4 +180,5 @@ class InputFile {
     std::size_t end_ = 0;
     long line_ = 1;
     bool afterCarriageReturn_ = false;
+    std::uint64_t blockStart_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "apps/orivex/batch_pipeline.h"
 
+#include "apps/orivex/progress_line.h"
 #include "apps/version.h"
 #include "devices/plotter_canvas.h"
 #include "devices/printer_canvas.h"
@@ -22,6 +23,19 @@ using namespace stereonet;
 namespace {
 
 const char* const standardInputPath = "/dev/stdin";
+
+std::string displayedPath(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+// The size of a regular file, 0 for standard input or a pipe.
+std::uint64_t fileSizeOf(const std::string& path) {
+    std::error_code error;
+    if (path == "-" || !std::filesystem::is_regular_file(path, error))
+        return 0;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
 
 // A device stream into a file that is put in place only when complete.
 class ReplacementSink : public ByteSink {
@@ -74,7 +88,9 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
         TextWriter rotatedText;
         if (rotated)
             rotatedText = [&rotated](std::string_view text) { rotated->write(text); };
-        loadOrientationData(data, diagram, records, rotatedText);
+        ProgressLine progress("reading " + displayedPath(plot.dataPath));
+        ProgressSink sink(records, data, fileSizeOf(plot.dataPath), progress);
+        loadOrientationData(data, diagram, sink, rotatedText);
     } catch (const Error& error) {
         if (error.file() == standardInputPath)
             throw Error("standard input", error.line(), error.reason());

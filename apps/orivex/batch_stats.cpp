@@ -1,5 +1,6 @@
 #include "apps/orivex/batch_stats.h"
 
+#include "apps/orivex/progress_line.h"
 #include "platform/files.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/diagram/density_table.h"
@@ -19,6 +20,19 @@ using json = nlohmann::ordered_json;
 namespace {
 
 const char* const standardInputPath = "/dev/stdin";
+
+std::string displayedPath(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+// The size of a regular file, 0 for standard input or a pipe.
+std::uint64_t fileSizeOf(const std::string& path) {
+    std::error_code error;
+    if (path == "-" || !std::filesystem::is_regular_file(path, error))
+        return 0;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
 
 std::string fixed(double value, int decimals) {
     char text[64];
@@ -191,7 +205,9 @@ FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings set
     MemoryRecords records;
     try {
         InputFile data(path == "-" ? standardInputPath : path);
-        loadOrientationData(data, diagram, records);
+        ProgressLine progress("reading " + displayedPath(path));
+        ProgressSink sink(records, data, fileSizeOf(path), progress);
+        loadOrientationData(data, diagram, sink);
     } catch (const Error& error) {
         if (error.file() == standardInputPath)
             throw Error("standard input", error.line(), error.reason());
