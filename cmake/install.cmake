@@ -32,6 +32,23 @@ install(FILES samples/BOTH.ORX samples/FOLD.ORX samples/LINEAT.ORX samples/SYMBO
         DESTINATION ${CMAKE_INSTALL_DATADIR}/orivex/samples)
 install(FILES README.md docs/ARCHITECTURE.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orivex)
 
+# The Python module, where the interpreter looks for it under the prefix:
+# Debian's own folder for /usr (lib/python3/dist-packages), else
+# lib/pythonX.Y/ and the interpreter's folder name (dist-packages on Debian,
+# site-packages elsewhere).
+if(TARGET orivex_python)
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr" AND ORIVEX_PYTHON_PACKAGES_FOLDER STREQUAL "dist-packages")
+    set(python_install_default lib/python3/dist-packages)
+  else()
+    set(python_install_default
+        ${CMAKE_INSTALL_LIBDIR}/python${ORIVEX_PYTHON_VERSION}/${ORIVEX_PYTHON_PACKAGES_FOLDER})
+  endif()
+  set(ORIVEX_PYTHON_INSTALL_DIR ${python_install_default}
+      CACHE STRING "Where the Python module is installed, relative to the prefix")
+  install(TARGETS orivex_python LIBRARY DESTINATION ${ORIVEX_PYTHON_INSTALL_DIR})
+  install(FILES docs/python.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orivex)
+endif()
+
 # cpack -G DEB in the build folder: orivex_VERSION_ARCH.deb, its library
 # dependencies found by dpkg-shlibdeps.
 set(ORIVEX_PACKAGE_MAINTAINER "ORIVEX developers <orivex@localhost>"
@@ -45,11 +62,15 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "ORIVEX plots lines and poles to planes in the Lambert equal-area projection\n"
        "(scatter, great circles, contoured densities) on the screen, an HP-GL\n"
        "plotter stream or a dot-matrix printer stream, interactively or with\n"
-       "orivex plot. ORIPREP enters .ORX data files; ORICONV converts old .DTA files.")
+       "orivex plot, which also draws SVG, PDF and PNG figures. ORIPREP enters\n"
+       ".ORX data files; ORICONV converts old .DTA files.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ORIVEX_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hp2xx, bash-completion")
+# The figures' text is set in DejaVu Sans, found through fontconfig at run
+# time; the libraries' packages are added by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hp2xx, bash-completion, python3-numpy")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace stereonet;
 
@@ -61,13 +62,27 @@ void ScreenCanvas::finish(const Diagram& diagram) {
     console_.clearScreen();
     if (!diagram.isContoured())
         return;
-    console_.moveTo(1, 1);
-    for (const std::string& line : concentrationReport(diagram)) {
-        console_.write(line);
-        console_.write("\n");
+    // The report and its prompt after a blank row fill at most the screen;
+    // a longer one (a high maximum lists many classes) goes a screen at a
+    // time, each but the last closed by its own prompt.
+    const std::vector<std::string> report = concentrationReport(diagram);
+    const std::size_t perPage = screenRows - 2;
+    for (std::size_t first = 0; first < report.size(); first += perPage) {
+        const bool last = first + perPage >= report.size();
+        if (first > 0)
+            console_.clearScreen();
+        console_.moveTo(1, 1);
+        for (std::size_t i = first; i < report.size() && i < first + perPage; ++i) {
+            console_.write(report[i]);
+            console_.write("\n");
+        }
+        if (last) {
+            console_.write("\n");
+            console_.write(std::string(28, ' ') + "Press any key to continue");
+        } else {
+            console_.writeAt(29, screenRows, "Press any key for more");
+        }
+        if (console_.readKey() == 0)
+            console_.readKey();
     }
-    console_.write("\n");
-    console_.write(std::string(28, ' ') + "Press any key to continue");
-    if (console_.readKey() == 0)
-        console_.readKey();
 }

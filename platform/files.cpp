@@ -452,3 +452,19 @@ int InputFile::fill() {
     }
     return static_cast<unsigned char>(buffer_[0]);
 }
+
+std::size_t InputFile::readBlock(char* buffer, std::size_t size) {
+    if (size == 0 || !file_)
+        return 0;
+    // What is left of the block read for peek and get comes first.
+    std::size_t count = std::min(size, end_ - next_);
+    if (count > 0)
+        std::memcpy(buffer, buffer_.get() + next_, count);
+    next_ += count;
+    if (count == size)
+        return count;
+    count += std::fread(buffer + count, 1, size - count, file_);
+    if (count < size && std::ferror(file_))
+        failWithErrno("reading " + path_);
+    return count;
+}

@@ -145,6 +145,9 @@ class InputFile {
         afterCarriageReturn_ = c == '\r';
         return c;
     }
+    // Up to size bytes at once into buffer, for readers that count their own
+    // lines; returns how many, 0 at the physical end. lineNumber stays as it was.
+    std::size_t readBlock(char* buffer, std::size_t size);
     // The line of the next byte, counted from 1 (LF, CR LF or a lone CR
     // ends a line).
     long lineNumber() const { return line_; }

@@ -20,6 +20,7 @@ std::array<std::atomic<bool>, guardSlots> guardUsed{};
 
 volatile std::sig_atomic_t interruptFlag = 0;
 volatile std::sig_atomic_t waitingForKey = 0;
+volatile std::sig_atomic_t interruptsHeld = 0;
 void (*terminalRestorer)() = nullptr;
 
 std::string& nameStorage() {
@@ -35,7 +36,7 @@ void eraseGuardedFiles() {
 
 extern "C" void onInterrupt(int) {
     interruptFlag = 1;
-    if (waitingForKey)
+    if (waitingForKey || interruptsHeld)
         return;
     if (terminalRestorer)
         terminalRestorer();
@@ -126,6 +127,14 @@ bool interruptRequested() {
 
 void setWaitingForKey(bool waiting) {
     waitingForKey = waiting ? 1 : 0;
+}
+
+InterruptsHeldForKeyWait::InterruptsHeldForKeyWait() {
+    interruptsHeld = interruptsHeld + 1;
+}
+
+InterruptsHeldForKeyWait::~InterruptsHeldForKeyWait() {
+    interruptsHeld = interruptsHeld - 1;
 }
 
 void setTerminalRestorer(void (*restore)()) {

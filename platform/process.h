@@ -60,6 +60,17 @@ class ScratchFileGuard {
 void installInterruptHandlers();
 bool interruptRequested();
 void setWaitingForKey(bool waiting);
+// While one lives, an interruption at any moment is only noted, as in a key
+// wait, and the next key wait ends the program: for a screen that holds
+// finished data it writes when it is interrupted, and that always comes
+// back to a key wait soon.
+class InterruptsHeldForKeyWait {
+  public:
+    InterruptsHeldForKeyWait();
+    ~InterruptsHeldForKeyWait();
+    InterruptsHeldForKeyWait(const InterruptsHeldForKeyWait&) = delete;
+    InterruptsHeldForKeyWait& operator=(const InterruptsHeldForKeyWait&) = delete;
+};
 
 // The terminal restorer, set by the terminal console while it owns the screen.
 void setTerminalRestorer(void (*restore)());

@@ -1,42 +1,18 @@
+#include "apps/oriconv/batch.h"
 #include "apps/oriconv/converter.h"
 #include "apps/version.h"
 #include "platform/process.h"
 #include "platform/terminal_console.h"
 
 #include <iostream>
-#include <string_view>
-
-namespace {
-
-// The command line takes --help or --version alone; without arguments the
-// interactive program starts.
-int answerCommandLine(int argc, char** argv) {
-    const std::string_view first = argv[1];
-    if (argc == 2 && first == "--version") {
-        std::cout << "oriconv " << orivexVersionText << '\n';
-        return 0;
-    }
-    if (argc == 2 && (first == "-h" || first == "--help")) {
-        std::cout << "ORICONV " << orivexVersionText
-                  << ": converts an old .DTA data file into an .ORX file.\n"
-                     "Without arguments, oriconv starts the interactive program.\n"
-                     "Usage: oriconv [OPTIONS]\n\n"
-                     "Options:\n"
-                     "  -h,--help                   Print this help message and exit\n"
-                     "  --version                   Show the version and end\n";
-        return 0;
-    }
-    const bool firstKnown = first == "--version" || first == "-h" || first == "--help";
-    const std::string_view wrong = firstKnown ? argv[2] : first;
-    std::cerr << "oriconv: " << wrong << ": not an option; oriconv --help\n";
-    return 2;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1)
-        return answerCommandLine(argc, argv);
+    if (argc > 1) {
+        // An interruption erases the half-written file, as it does for the
+        // interactive program.
+        installInterruptHandlers();
+        return runOriconvBatch(argc, argv, std::cout, std::cerr);
+    }
     return runProgram("ORICONV", [] {
         TerminalConsole console;
         runOriconv(console);

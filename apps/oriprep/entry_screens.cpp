@@ -193,6 +193,9 @@ void turnEntryPage(EntryScreen& s) {
 }
 
 void runEntryScreen(EntryContext& context, MenuState& menu, const EntryScreenLayout& layout) {
+    // The page's finished rows are in memory until the page is written: an
+    // interruption is taken at a key wait, where they are written first.
+    const InterruptsHeldForKeyWait held;
     EntryScreen s{context, menu, layout, {}, 4};
     drawEntryScreen(s);
     menu.firstNumberOnPage = context.dataCount + 1;

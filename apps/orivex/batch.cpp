@@ -1,5 +1,7 @@
 #include "apps/orivex/batch.h"
 
+#include "apps/batch/command_line.h"
+
 #include "apps/orivex/batch_config.h"
 #include "apps/orivex/batch_pipeline.h"
 #include "apps/orivex/batch_stats.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,14 +34,6 @@ using stereonet::upperCaseText;
 namespace {
 
 using GivenOption = std::function<bool(const char*)>;
-
-// Bad input or usage: one line after "orivex: ", exit code 2.
-struct Refusal {
-    std::string line;
-};
-
-constexpr int badInput = 2;
-constexpr int systemFailure = 1;
 
 // The options as typed; each is checked and turned into its value after
 // parsing, so that every message names the option and what it accepts.
@@ -63,6 +58,21 @@ struct PlotOptions {
     std::string sigma;
     std::string threads;
     std::string gridOut;
+    // How a table is read.
+    std::string delimiter;
+    bool decimalComma = false;
+    std::string columns;
+    std::string convention;
+    // Figures.
+    bool net = false;
+    bool fill = false;
+    std::string colourMap;
+    std::string symbolSize;
+    bool noHeader = false;
+    std::string size;
+    std::string dpi;
+    bool transparent = false;
+    bool ticks = false;
 };
 
 // The options of `orivex stats`, as typed.
@@ -79,12 +89,6 @@ struct StatsOptions {
     std::string threads;
     std::string gridOut;
 };
-
-constexpr long maxDensityMaxima = 100;
-
-[[noreturn]] void refuse(std::string line) {
-    throw Refusal{std::move(line)};
-}
 
 std::string lowerCase(std::string_view text) {
     std::string result(text);
@@ -265,17 +269,28 @@ std::string plotterOption(const std::string& text) {
     return model;
 }
 
-// The device of an output, from --format or the file's extension.
-std::optional<BatchDevice> deviceOfFormat(const std::string& format) {
+const char* const acceptedFormats = "plt, prn, svg, pdf or png";
+
+// The kind of an output: a device stream or a figure in one of its formats.
+struct OutputKind {
+    BatchDevice device = BatchDevice::Plotter;
+    FigureFormat figure = FigureFormat::Svg;
+    bool operator==(const OutputKind&) const = default;
+};
+
+// The kind of an output, from --format or the file's extension.
+std::optional<OutputKind> deviceOfFormat(const std::string& format) {
     const std::string word = lowerCase(format);
     if (word == "plt")
-        return BatchDevice::Plotter;
+        return OutputKind{BatchDevice::Plotter};
     if (word == "prn")
-        return BatchDevice::Printer;
+        return OutputKind{BatchDevice::Printer};
+    if (const auto figure = figureFormatOfName(word))
+        return OutputKind{BatchDevice::Figure, *figure};
     return std::nullopt;
 }
 
-std::optional<BatchDevice> deviceOfExtension(const std::string& path) {
+std::optional<OutputKind> deviceOfExtension(const std::string& path) {
     const std::string extension = fs::path(path).extension().string();
     if (extension.empty())
         return std::nullopt;
@@ -326,9 +341,64 @@ struct TypedOptions {
     std::optional<std::vector<stereonet::ContourLevel>> levels;
     std::optional<stereonet::Rotation> rotation;
     std::optional<std::string> plotter;
-    std::optional<BatchDevice> format;
+    std::optional<OutputKind> format;
+    FigureOptions look;
     DensityOptions density;
+    // The figure options given, to refuse them for a device stream.
+    std::vector<std::string> figureOnly;
+    std::vector<std::string> pngOnly;
 };
+
+std::string shortNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+double millimetresOption(const char* option, const std::string& text, double low, double high) {
+    const auto value = parseNumberToken(trimmed(text));
+    if (!value || !(*value >= low && *value <= high))
+        refuse(std::string(option) + ": must be " + shortNumber(low) + " to " + shortNumber(high) +
+               " millimetres");
+    return *value;
+}
+
+void figureOptions(TypedOptions& typed, const PlotOptions& o, const GivenOption& given) {
+    FigureOptions& figure = typed.look;
+    figure.net = o.net;
+    figure.fill = o.fill;
+    figure.header = !o.noHeader;
+    figure.transparent = o.transparent;
+    figure.tickMarks = o.ticks;
+    if (given("--colormap")) {
+        const std::string word = lowerCase(o.colourMap);
+        if (word == "viridis")
+            figure.colourMap = ColourMap::Viridis;
+        else if (word == "grey" || word == "gray")
+            figure.colourMap = ColourMap::Grey;
+        else
+            refuse("--colormap: must be viridis or grey");
+    }
+    if (given("--symbol-size"))
+        figure.symbolSize =
+            millimetresOption("--symbol-size", o.symbolSize, smallestSymbolSize, largestSymbolSize);
+    if (given("--size"))
+        figure.width = millimetresOption("--size", o.size, smallestFigureWidth, largestFigureWidth);
+    if (given("--dpi")) {
+        const auto value = integerToken(trimmed(o.dpi));
+        if (!value || *value < smallestDpi || *value > largestDpi)
+            refuse("--dpi: must be a whole number, " + std::to_string(smallestDpi) + " to " +
+                   std::to_string(largestDpi));
+        figure.dpi = static_cast<int>(*value);
+    }
+    for (const char* option : {"--net", "--fill", "--colormap", "--symbol-size", "--no-header",
+                               "--size", "--ticks", "--dpi", "--transparent"})
+        if (given(option))
+            typed.figureOnly.emplace_back(option);
+    for (const char* option : {"--dpi", "--transparent"})
+        if (given(option))
+            typed.pngOnly.emplace_back(option);
+}
 
 TypedOptions typedOptions(const PlotOptions& o, const GivenOption& given) {
     TypedOptions typed;
@@ -350,9 +420,10 @@ TypedOptions typedOptions(const PlotOptions& o, const GivenOption& given) {
     if (given("--format")) {
         typed.format = deviceOfFormat(o.format);
         if (!typed.format)
-            refuse("--format: must be plt or prn");
+            refuse(std::string("--format: must be ") + acceptedFormats);
     }
     typed.density = densityOptions(o.method, o.sigma, o.threads, o.noAverage, given);
+    figureOptions(typed, o, given);
     if (typed.hemisphere == Hemisphere::Both && typed.figure && *typed.figure != Figure::Scatter)
         refuse("--hemisphere: both plots a scatter figure only");
     return typed;
@@ -400,12 +471,15 @@ void chooseSettings(BatchPlot& common, const TypedOptions& typed, const PlotOpti
         refuse("--stats: only a contoured figure has statistics");
     if (given("--rotated") && !settings.rotation)
         refuse("--rotated: needs --rotate");
+    if (o.fill && !contoured)
+        refuse("--fill: only a contoured figure has density bands");
 }
 
 // Where the diagrams go, and in which stream.
 void chooseOutputs(PlotRequest& request, const TypedOptions& typed, const PlotOptions& o,
                    const GivenOption& given) {
     BatchPlot& common = request.common;
+    OutputKind kind;
     const bool several = o.dataPaths.size() > 1;
     request.intoFolder = several || (o.output != "-" && isFolder(o.output));
     for (const char* single : {"--matrix", "--rotated", "--grid-out"})
@@ -419,26 +493,41 @@ void chooseOutputs(PlotRequest& request, const TypedOptions& typed, const PlotOp
         refuse("-: standard input takes a single data file and an output file");
     if (request.intoFolder) {
         if (!typed.format)
-            refuse("--format: plt or prn is needed to name the files in the folder " + o.output);
+            refuse(std::string("--format: ") + acceptedFormats +
+                   " is needed to name the files in the folder " + o.output);
         if (o.dataPaths.front() == "-")
             refuse("-: standard input takes an output file, not a folder");
-        common.device = *typed.format;
+        kind = *typed.format;
         request.extension = o.format;
     } else if (o.output == "-") {
         if (!typed.format)
-            refuse("--format: plt or prn is needed for standard output");
+            refuse(std::string("--format: ") + acceptedFormats + " is needed for standard output");
         if (o.stats)
             refuse("--stats: standard output already takes the diagram");
-        common.device = *typed.format;
+        kind = *typed.format;
     } else {
         const auto extensionDevice = deviceOfExtension(o.output);
         if (!extensionDevice && !typed.format)
-            refuse("--output: " + o.output + " must end in .plt or .prn, or give --format");
+            refuse("--output: " + o.output +
+                   " must end in .plt, .prn, .svg, .pdf or .png, or give --format");
         if (extensionDevice && typed.format && extensionDevice != typed.format)
             refuse("--format: " + o.format + " does not match the output " + o.output);
-        common.device = typed.format.value_or(extensionDevice.value_or(BatchDevice::Plotter));
+        kind = typed.format.value_or(extensionDevice.value_or(OutputKind{}));
         requireFolderOf("--output", o.output);
     }
+    common.device = kind.device;
+    common.figure = typed.look;
+    common.figure.format = kind.figure;
+    if (kind.device != BatchDevice::Figure && !typed.figureOnly.empty())
+        refuse(typed.figureOnly.front() + ": for a figure only (svg, pdf or png)");
+    if (kind.device == BatchDevice::Figure && kind.figure != FigureFormat::Png &&
+        !typed.pngOnly.empty())
+        refuse(typed.pngOnly.front() + ": for a png figure only");
+    if (kind.device == BatchDevice::Figure && kind.figure == FigureFormat::Png &&
+        typed.look.width * typed.look.dpi / 25.4 > largestPngWidth)
+        refuse("--dpi: " + std::to_string(typed.look.dpi) + " dots an inch over " +
+               shortNumber(typed.look.width) + " mm is wider than " +
+               std::to_string(largestPngWidth) + " pixels");
     common.outputPath = o.output;
     if (given("--matrix")) {
         requireFolderOf("--matrix", o.matrix);
@@ -475,61 +564,36 @@ PlotRequest requestOf(const PlotOptions& o, const CLI::App& plot) {
     const TypedOptions typed = typedOptions(o, given);
     if (o.dataPaths.empty())
         refuse("plot: needs a data file (or - for standard input)");
-    if (!given("--output"))
-        refuse("--output: is needed: a .plt or .prn file, a folder, or - for standard output");
+    PlotOptions options = o;
+    if (!given("--output")) {
+        // One data file alone makes a figure in the current folder.
+        if (o.dataPaths.size() != 1 || o.dataPaths.front() == "-")
+            refuse("--output: is needed: a .plt, .prn, .svg, .pdf or .png file, a folder, or - "
+                   "for standard output");
+        const std::string extension = typed.format ? lowerCase(o.format) : "svg";
+        options.output = fs::path(o.dataPaths.front()).stem().string() + "." + extension;
+    }
     PlotRequest request;
-    chooseSettings(request.common, typed, o, given);
-    chooseOutputs(request, typed, o, given);
+    auto text = [&](const char* name, const std::string& value) {
+        return given(name) ? std::optional(value) : std::nullopt;
+    };
+    request.common.table = stereonet::tableOptionsOfText(
+        text("--delimiter", o.delimiter), o.decimalComma, text("--columns", o.columns),
+        text("--convention", o.convention));
+    chooseSettings(request.common, typed, options, given);
+    chooseOutputs(request, typed, options, given);
     request.stats = o.stats;
     return request;
 }
 
-std::string errorLine(const stereonet::Error& error) {
-    if (error.line() > 0 && !error.file().empty())
-        return error.file() + " line " + std::to_string(error.line()) + ": " + error.reason();
-    return error.context() + ": " + error.reason();
-}
-
-// A failure of the file layer says "ORIVEX: what: why"; the command line
-// says it in its own name, on one line.
-std::string exitLine(const ProgramExit& end) {
-    std::string text;
-    std::size_t start = 0;
-    while (start < end.message.size()) {
-        std::size_t stop = end.message.find('\n', start);
-        if (stop == std::string::npos)
-            stop = end.message.size();
-        const std::string_view line =
-            trimmed(std::string_view(end.message).substr(start, stop - start));
-        if (!line.empty())
-            text += (text.empty() ? "" : " ") + std::string(line);
-        start = stop + 1;
-    }
-    const std::string prefix = programName() + ": ";
-    if (text.compare(0, prefix.size(), prefix) == 0)
-        text.erase(0, prefix.size());
-    return text;
-}
-
-// Carries out a step; a fault is told in its one line and decides the exit
-// code. subject names the file of a fault that names none.
 int exitCodeOf(const std::string& subject, std::ostream& err, const std::function<void()>& step) {
-    try {
-        step();
-        return 0;
-    } catch (const Refusal& refusal) {
-        err << "orivex: " << refusal.line << '\n';
-        return badInput;
-    } catch (const stereonet::Error& error) {
-        err << "orivex: " << errorLine(error) << '\n';
-        return badInput;
-    } catch (const ProgramExit& end) {
-        err << "orivex: " << exitLine(end) << '\n';
-        return systemFailure;
-    } catch (const std::exception& error) {
-        err << "orivex: " << subject << ": " << error.what() << '\n';
-        return systemFailure;
-    }
+    return ::exitCodeOf("orivex", subject, err, [&] {
+        try {
+            step();
+        } catch (const FigureFailure& failure) {
+            throw SystemFailure{failure.what()};
+        }
+    });
 }
 
 // One data file's diagram; returns its exit code.
@@ -701,20 +765,23 @@ void addStatsCommand(CLI::App& app, StatsOptions& o) {
 }
 
 int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, std::ostream& out,
-              std::ostream& err) {
+              std::ostream& err, bool plotting) {
     PlotOptions o;
     app.set_version_flag("--version", "orivex " + std::string(orivexVersionText),
                          "Show the version and end");
     app.require_subcommand(1);
     CLI::App* plot = app.add_subcommand(
         "plot", "Plot one diagram per data file (.ORX) to a plotter or printer stream");
-    plot->add_option("DATA", o.dataPaths, "Data files (.ORX); - reads standard input")
+    plot->add_option("DATA", o.dataPaths,
+                     "Data files (.ORX, or tables .csv .tsv .txt); - reads standard input")
         ->type_name("");
     plot->add_option("-o,--output", o.output,
-                     "Output: FILE.plt (HP-GL), FILE.prn (printer), - (standard output) or, "
-                     "for several data files, a FOLDER receiving NAME.EXT each")
+                     "Output: FILE.plt (HP-GL), FILE.prn (printer), a figure FILE.svg, FILE.pdf "
+                     "or FILE.png, - (standard output) or, for several data files, a FOLDER "
+                     "receiving NAME.EXT each (default for one data file: NAME.svg here)")
         ->type_name("FILE");
-    plot->add_option("--format", o.format, "plt or prn: the kind of output for - or a FOLDER")
+    plot->add_option("--format", o.format,
+                     "plt, prn, svg, pdf or png: the kind of output for - or a FOLDER")
         ->type_name("EXT");
     plot->add_option("-f,--figure", o.figure, "contoured, scatter or circles (default contoured)")
         ->type_name("FIGURE");
@@ -748,6 +815,34 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
         ->type_name("FILE");
     plot->add_flag("--stats", o.stats, "Print the concentration statistics of a contoured figure");
     addDensityOptions(*plot, o.method, o.sigma, o.threads, o.gridOut);
+    plot->add_option("--delimiter", o.delimiter,
+                     "A table's delimiter: , ; | or tab (default: found from its header row)")
+        ->type_name("D");
+    plot->add_flag("--decimal-comma", o.decimalComma, "A table's numbers have a decimal comma");
+    plot->add_option("--columns", o.columns,
+                     "A table's two angle columns, or its one DIRECTION/DIP column, by header name")
+        ->type_name("A,B");
+    plot->add_option("--convention", o.convention,
+                     "What a table's angles are: rhr (strike, dip to the right), dipdir or "
+                     "trend-plunge")
+        ->type_name("C");
+    plot->add_flag("--net", o.net, "Figure: the 10-degree equal-area net in light grey");
+    plot->add_flag("--fill", o.fill,
+                   "Figure: filled bands between the contour levels (a contoured figure)");
+    plot->add_option("--colormap", o.colourMap,
+                     "Figure: viridis or grey (for print), the colours of --fill (default viridis)")
+        ->type_name("MAP");
+    plot->add_option("--symbol-size", o.symbolSize,
+                     "Figure: millimetres across a data symbol, 0.2 to 10 (default 1.5)")
+        ->type_name("MM");
+    plot->add_flag("--no-header", o.noHeader,
+                   "Figure: no title, sample size, hemisphere or rotation lines");
+    plot->add_option("--size", o.size, "Figure: its width in millimetres, 40 to 1000 (default 120)")
+        ->type_name("MM");
+    plot->add_option("--dpi", o.dpi, "PNG figure: pixels per inch, 50 to 2400 (default 300)")
+        ->type_name("N");
+    plot->add_flag("--transparent", o.transparent, "PNG figure: no white background");
+    plot->add_flag("--ticks", o.ticks, "Figure: tick marks every 10 degrees round the circle");
     StatsOptions statsOptions;
     addStatsCommand(app, statsOptions);
     try {
@@ -776,6 +871,8 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
     PlotRequest request;
     if (const int code = exitCodeOf("plot", err, [&] { request = requestOf(o, *plot); }))
         return code;
+    if (!plotting)
+        return 0;
     // A bad file is reported and the others are still plotted. Bad input
     // decides the exit code over a failed file operation: it needs the
     // user's attention before any retry.
@@ -788,15 +885,25 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
     return exitCode;
 }
 
-} // namespace
-
-int runBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   bool plotting) {
     CLI::App app{"ORIVEX " + std::string(orivexVersionText) +
                      ": orientation diagrams in the equal-area projection.\n"
                      "Without arguments, orivex starts the interactive program.",
                  "orivex"};
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-    return runParsed(app, reversed, out, err);
+    return runParsed(app, reversed, out, err, plotting);
+}
+
+} // namespace
+
+int runBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    return runCommandLine(arguments, out, err, true);
+}
+
+int checkBatchArguments(const std::vector<std::string>& arguments, std::ostream& out,
+                        std::ostream& err) {
+    return runCommandLine(arguments, out, err, false);
 }
 
 int runBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {

@@ -17,3 +17,8 @@
 int runBatch(int argc, char** argv, std::ostream& out, std::ostream& err);
 // The same with the arguments after the program's name.
 int runBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// The command line checked as runBatch checks it, up to its first diagram:
+// the same answers for bad options and usage, help and the version, and 0
+// where runBatch would start plotting. Nothing is written to any file.
+int checkBatchArguments(const std::vector<std::string>& arguments, std::ostream& out,
+                        std::ostream& err);

@@ -42,6 +42,8 @@ inline constexpr std::string_view plungeRange = "-90 to 90";
 bool acceptableAngle(double degrees);
 inline constexpr std::string_view angleRange = "-360 to 360";
 inline constexpr std::size_t maxTitleLength = 50;
+// The most local maxima of the density orivex stats reports.
+inline constexpr long maxDensityMaxima = 100;
 
 // Nothing when the levels are acceptable: 1 to 10, each above the one
 // before, and a single level above 0. Otherwise the index of the first

@@ -90,13 +90,28 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
             rotatedText = [&rotated](std::string_view text) { rotated->write(text); };
         ProgressLine progress("reading " + displayedPath(plot.dataPath));
         ProgressSink sink(records, data, fileSizeOf(plot.dataPath), progress);
-        loadOrientationData(data, diagram, sink, rotatedText);
+        // A table (.csv, .tsv, .txt) is read as it stands, without conversion.
+        if (isTablePath(plot.dataPath))
+            loadTableData(data, plot.table, diagram, sink, rotatedText);
+        else
+            loadOrientationData(data, diagram, sink, rotatedText);
     } catch (const Error& error) {
         if (error.file() == standardInputPath)
             throw Error("standard input", error.line(), error.reason());
         throw;
     }
 
+    return plotLoadedDiagram(plot, diagram, records, rotated ? &*rotated : nullptr,
+                             matrix ? &*matrix : nullptr);
+}
+
+std::vector<std::string> plotLoadedDiagram(const BatchPlot& plot, Diagram& diagram,
+                                           RecordSource& records, ReplacementFile* rotated,
+                                           ReplacementFile* openMatrix) {
+    std::optional<ReplacementFile> ownMatrix;
+    if (plot.matrixPath && !openMatrix)
+        ownMatrix.emplace(*plot.matrixPath);
+    ReplacementFile* matrix = openMatrix ? openMatrix : (ownMatrix ? &*ownMatrix : nullptr);
     std::unique_ptr<DensityMatrix> counts;
     if (diagram.isContoured()) {
         counts = std::make_unique<DensityMatrix>();
@@ -116,6 +131,9 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
     std::unique_ptr<Canvas> canvas;
     if (plot.device == BatchDevice::Plotter)
         canvas = std::make_unique<PlotterCanvas>(*sink, plot.plotterModel);
+    else if (plot.device == BatchDevice::Figure)
+        canvas = std::make_unique<FigureCanvas>(
+            *sink, plot.figure, plot.outputPath == "-" ? "standard output" : plot.outputPath);
     else
         canvas = std::make_unique<PrinterCanvas>(*sink, plot.horizontalPitch, plot.verticalPitch);
     renderDiagram(diagram, records, counts.get(), *canvas);

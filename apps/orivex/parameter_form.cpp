@@ -1,5 +1,6 @@
 #include "apps/orivex/parameter_form.h"
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "stereonet/core/numbers.h"
 #include "ui/directory_listing.h"
@@ -327,6 +328,23 @@ bool refusedAsPath(Console& console, int row, const std::string& base) {
     return true;
 }
 
+// A name on disk that is no ordinary file (a folder, a pipe, a device)
+// cannot be replaced by the diagram's file: it is refused when it is typed,
+// not after the whole form and the plot.
+bool refusedAsNoFile(Console& console, int row, const std::string& name) {
+    if (findFileIgnoringCase(name))
+        return false;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(name, error);
+    if (error || !std::filesystem::exists(status))
+        return false;
+    console.writeAt(
+        14, row + 1,
+        name + (std::filesystem::is_directory(status) ? " is a folder" : " is no ordinary file") +
+            "; enter another name.");
+    return true;
+}
+
 // The "already exists" line on row, with its three choices on the row below.
 char askAboutExistingFile(Console& console, int row, const std::string& name) {
     console.clearRow(row);
@@ -351,7 +369,7 @@ void askForMatrixFile(Console& console, DiagramParameters& p) {
         p.matrixFileName = base + ".MTX";
         console.writeAt(56, 12, blanks(12));
         console.writeAt(56, 12, p.matrixFileName);
-        if (refusedAsPath(console, 12, base)) {
+        if (refusedAsPath(console, 12, base) || refusedAsNoFile(console, 12, p.matrixFileName)) {
             p.matrixFileName.clear();
             continue;
         }
@@ -410,7 +428,7 @@ void askForRotatedFile(Console& console, DiagramParameters& p) {
         p.rotatedFileName = base + ".ORX";
         console.writeAt(57, 16, blanks(12));
         console.writeAt(57, 16, p.rotatedFileName);
-        if (refusedAsPath(console, 16, base)) {
+        if (refusedAsPath(console, 16, base) || refusedAsNoFile(console, 16, p.rotatedFileName)) {
             p.rotatedFileName.clear();
             continue;
         }

@@ -7,6 +7,19 @@
 
 namespace stereonet {
 
+double compassAzimuth(char letter) {
+    switch (letter) {
+    case 'N':
+        return 0.0;
+    case 'E':
+        return 90.0;
+    case 'S':
+        return 180.0;
+    default:
+        return 270.0;
+    }
+}
+
 double tangent(double x) {
     return std::sin(x) / std::cos(x);
 }

@@ -46,6 +46,10 @@ struct Direction {
     double colatitude = 0.0;
 };
 
+// The azimuth in degrees of the compass letter N, E, S or W (any other
+// letter counts as W), as the data files name a plane's dip sector.
+double compassAzimuth(char letter);
+
 // sin x / cos x; unguarded, very large near pi/2.
 double tangent(double x);
 // Defined for every x: arguments that rounding pushed past -1 or 1 clamp.

@@ -11,6 +11,8 @@ struct OrientationRecord {
     double azimuth = 0.0;
     double colatitude = 0.0;
     std::int8_t sense = 1;
+    // The pole of a plane rather than a line: only a figure draws them apart.
+    bool pole = false;
 };
 
 // One special datum: drawn apart from the figure.

@@ -16,19 +16,6 @@ double reducedOnce(double degrees) {
     return degrees >= 360.0 ? degrees - 360.0 : degrees;
 }
 
-double compassDirectionOf(char letter) {
-    switch (letter) {
-    case 'N':
-        return 0.0;
-    case 'E':
-        return 90.0;
-    case 'S':
-        return 180.0;
-    default:
-        return 270.0;
-    }
-}
-
 // Of the two dip directions strike + 90 and strike - 90, the one the letter
 // points to; the pole lies opposite.
 double poleAzimuthOfStrike(double strike, char letter) {
@@ -36,7 +23,7 @@ double poleAzimuthOfStrike(double strike, char letter) {
     double modulo = std::fmod(azimuth, 360.0);
     if (modulo < 0.0)
         modulo += 360.0;
-    double difference = std::fabs(modulo - compassDirectionOf(letter));
+    double difference = std::fabs(modulo - compassAzimuth(letter));
     if (difference > 180.0)
         difference = 360.0 - difference;
     if (difference < 90.0)
@@ -88,6 +75,11 @@ bool isDirectionLetter(char letter) {
 }
 
 LoadedDirection directionOfDatum(const DataLine& datum, Hemisphere dataHemisphere) {
+    const DatumAxis axis = axisOfDatum(datum, dataHemisphere);
+    return {axis.trend / degreesPerRadian, (90.0 - axis.plunge) / degreesPerRadian, axis.sense};
+}
+
+DatumAxis axisOfDatum(const DataLine& datum, Hemisphere dataHemisphere) {
     double azimuth = 0.0;
     double plunge = 0.0;
     if (datum.directionLetter == 'L') {
@@ -113,7 +105,7 @@ LoadedDirection directionOfDatum(const DataLine& datum, Hemisphere dataHemispher
         sense = -sense;
     }
     azimuth = reducedOnce(azimuth);
-    return {azimuth / degreesPerRadian, (90.0 - plunge) / degreesPerRadian, sense};
+    return {azimuth, plunge, sense};
 }
 
 // The rotation works in the spherical triangle of the projection centre Z,

@@ -26,6 +26,17 @@ bool isDirectionLetter(char letter);
 // letter must be one of isDirectionLetter.
 LoadedDirection directionOfDatum(const DataLine& datum, Hemisphere dataHemisphere);
 
+// The same direction in degrees, before the turn into radians: its trend
+// and its plunge downwards. The direction is exactly trend / degreesPerRadian
+// and (90 - plunge) / degreesPerRadian, so a caller holding these degrees
+// gets the very direction the data file gives.
+struct DatumAxis {
+    double trend = 0.0;
+    double plunge = 0.0;
+    int sense = 1;
+};
+DatumAxis axisOfDatum(const DataLine& datum, Hemisphere dataHemisphere);
+
 // A rotation axis as the rotation works with it: pointing down, in radians
 // (azimuth clockwise from north, colatitude from the downward vertical, the
 // angle); trend and plunge keep the axis in degrees after the turn down, as

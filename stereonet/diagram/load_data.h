@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "stereonet/diagram/diagram.h"
 #include "stereonet/diagram/record_source.h"
+#include "stereonet/formats/tables.h"
 
 #include <functional>
 #include <string>
@@ -22,6 +23,14 @@ using TextWriter = std::function<void(std::string_view)>;
 // lines. Bad data throw Error with the file and line.
 void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink,
                          const TextWriter& rotatedText = {});
+
+// The same from a table (TableReader): its header line is the one of the
+// table's first comment line, else "Lower", " * " and the table's file name;
+// every row's datum goes through the same steps as a data line of an .ORX.
+void loadTableData(InputFile& tableFile, const TableOptions& options, Diagram& diagram,
+                   RecordSink& sink, const TextWriter& rotatedText = {});
+// The header line a table gives to its data, as above.
+HeaderLine tableHeaderLine(const TableReader& table, const std::string& path);
 
 // The closing screen's line about special data past the table's room, or
 // an empty text when none was left out.

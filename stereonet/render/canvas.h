@@ -7,6 +7,7 @@
 namespace stereonet {
 
 struct Diagram;
+struct DensityMatrix;
 
 // A position in the units of the device's frame.
 struct CanvasPoint {
@@ -30,6 +31,39 @@ class Canvas {
     virtual void line(double x1, double y1, double x2, double y2) = 0;
     // A dot of the contoured diagram's lowest class or of a scatter diagram.
     virtual void point(double x, double y, int colour) = 0;
+    // One ordinary datum of a scatter diagram; pole is true for the pole of a
+    // plane, false for a line. The classic devices draw the plain point.
+    virtual void datum(double x, double y, int colour, bool pole) {
+        static_cast<void>(pole);
+        point(x, y, colour);
+    }
+    // A symbol of the letter centred at (x, y): a special datum's, or the
+    // "+" and diamond of a scatter of both hemispheres (special false). A
+    // device that draws it in its own way returns true; otherwise the symbol
+    // is drawn in lines.
+    virtual bool symbol(double x, double y, char letter, bool special) {
+        static_cast<void>(x);
+        static_cast<void>(y);
+        static_cast<void>(letter);
+        static_cast<void>(special);
+        return false;
+    }
+    // A great circle of the data, or of a special "G" plane (special true).
+    virtual void greatCircle(const std::vector<CanvasPoint>& points, bool special) {
+        static_cast<void>(special);
+        polyline(points);
+    }
+    // The contoured density, smoothed when averaging, with the frame the
+    // device gave. A device that draws it in its own way (filled bands, one
+    // path per level) returns true; otherwise the tracing is drawn through
+    // line and point.
+    virtual bool density(const Diagram& diagram, const DeviceFrame& frame,
+                         const DensityMatrix& matrix) {
+        static_cast<void>(diagram);
+        static_cast<void>(frame);
+        static_cast<void>(matrix);
+        return false;
+    }
     // A line through the points in turn; at least one point.
     virtual void polyline(const std::vector<CanvasPoint>& points);
     // Whether the primitive circle gets its marks at north, east, south and

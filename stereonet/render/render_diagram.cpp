@@ -15,7 +15,8 @@ void renderDiagram(Diagram& diagram, RecordSource& records, DensityMatrix* count
     const Figure figure = diagram.settings.figure;
     if (diagram.isContoured() && counts) {
         prepareDensityForContouring(diagram, *counts);
-        drawContours(drawing, *counts);
+        if (!canvas.density(diagram, drawing.frame, *counts))
+            drawContours(drawing, *counts);
         computeConcentrationStatistics(*counts, diagram.geometry, diagram.statistics);
     }
     if (figure == Figure::GreatCircles && diagram.data.sampleSize > 0)

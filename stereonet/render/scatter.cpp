@@ -23,17 +23,19 @@ double reduced(double azimuth) {
 
 } // namespace
 
-void drawScatterPoint(Drawing& drawing, double azimuth, double colatitude) {
+void drawScatterPoint(Drawing& drawing, double azimuth, double colatitude, bool pole) {
     CanvasPoint point = toDevicePoint(drawing, reduced(azimuth), colatitude);
-    drawing.canvas.point(point.x, point.y, drawing.frame.maxColour);
+    drawing.canvas.datum(point.x, point.y, drawing.frame.maxColour, pole);
 }
 
-void drawSymbol(Drawing& drawing, double azimuth, double colatitude, char letter) {
+void drawSymbol(Drawing& drawing, double azimuth, double colatitude, char letter, bool special) {
     const DeviceFrame& frame = drawing.frame;
     const double radius = drawing.diagram.geometry.radius;
     const double sx = frame.round(radius / 60 * frame.xScale);
     const double sy = frame.round(radius / 60 * frame.yScale);
     const CanvasPoint centre = toDevicePoint(drawing, reduced(azimuth), colatitude);
+    if (drawing.canvas.symbol(centre.x, centre.y, letter, special))
+        return;
     const double x = centre.x;
     const double y = centre.y;
     const double left = x - sx;
@@ -101,32 +103,36 @@ void drawSymbol(Drawing& drawing, double azimuth, double colatitude, char letter
     }
 }
 
-void drawGreatCircle(Drawing& drawing, double poleAzimuth, double poleColatitude) {
+void drawGreatCircle(Drawing& drawing, double poleAzimuth, double poleColatitude, bool special) {
     if (poleColatitude <= horizontalPoleColatitude) {
         drawPrimitiveCircle(drawing);
         return;
     }
     const double strike = reduced(poleAzimuth + halfPi);
+    // The classic devices' 90 steps of 2 degrees; eight times as many where
+    // nothing is rounded, so that no corner shows in a printed figure.
+    const int steps = drawing.frame.wholeUnits ? 90 : 720;
     std::vector<CanvasPoint> path;
-    path.reserve(91);
+    path.reserve(steps + 1);
     path.push_back(toDevicePoint(drawing, strike, halfPi));
     if (poleColatitude >= halfPi) {
         // A vertical plane projects as the diameter along its strike.
         path.push_back(toDevicePoint(drawing, reduced(strike + pi), halfPi));
-        drawing.canvas.polyline(path);
+        drawing.canvas.greatCircle(path, special);
         return;
     }
     const double dip = halfPi - poleColatitude;
-    // 2-degree steps along the plane from the strike point; step 45 is the
-    // line of steepest dip, the second half mirrors the first.
-    for (int i = 1; i <= 90; ++i) {
-        const double along = 2 * i / degreesPerRadian;
+    // Equal steps along the plane from the strike point; the middle step is
+    // the line of steepest dip, the second half mirrors the first.
+    const int middle = steps / 2;
+    for (int i = 1; i <= steps; ++i) {
+        const double along = 180.0 * i / steps / degreesPerRadian;
         double azimuth = 0.0;
         double colatitude = 0.0;
-        if (i == 45) {
+        if (i == middle) {
             azimuth = reduced(strike + halfPi);
             colatitude = dip;
-        } else if (i < 45) {
+        } else if (i < middle) {
             colatitude = angularDistance(along, halfPi, dip);
             azimuth = reduced(strike + sphericalAngle(along, halfPi, colatitude));
         } else {
@@ -136,18 +142,18 @@ void drawGreatCircle(Drawing& drawing, double poleAzimuth, double poleColatitude
         }
         path.push_back(toDevicePoint(drawing, azimuth, colatitude));
     }
-    drawing.canvas.polyline(path);
+    drawing.canvas.greatCircle(path, special);
 }
 
 void plotScatter(Drawing& drawing, RecordSource& records) {
     const bool bothHemispheres = drawing.diagram.settings.hemisphere == Hemisphere::Both;
     records.forEachRecord([&](const OrientationRecord& record) {
         if (!bothHemispheres)
-            drawScatterPoint(drawing, record.azimuth, record.colatitude);
+            drawScatterPoint(drawing, record.azimuth, record.colatitude, record.pole);
         else if (record.sense > 0)
-            drawSymbol(drawing, record.azimuth, record.colatitude, '+');
+            drawSymbol(drawing, record.azimuth, record.colatitude, '+', false);
         else
-            drawSymbol(drawing, record.azimuth + pi, record.colatitude, 'D');
+            drawSymbol(drawing, record.azimuth + pi, record.colatitude, 'D', false);
     });
 }
 
@@ -166,9 +172,9 @@ void plotSpecialData(Drawing& drawing) {
             // In a great-circle figure the special planes are not drawn.
             if (diagram.settings.figure == Figure::GreatCircles)
                 continue;
-            drawGreatCircle(drawing, datum.azimuth, datum.colatitude);
+            drawGreatCircle(drawing, datum.azimuth, datum.colatitude, true);
             if (bothHemispheres)
-                drawGreatCircle(drawing, datum.azimuth + pi, datum.colatitude);
+                drawGreatCircle(drawing, datum.azimuth + pi, datum.colatitude, true);
             continue;
         }
         double azimuth = datum.azimuth;

@@ -1,6 +1,7 @@
 #include "frame_fixture.h"
 
 #include "platform/graphics.h"
+#include "stereonet/diagram/report.h"
 #include "stereonet/render/frame.h"
 #include "stereonet/render/scatter.h"
 
@@ -170,6 +171,71 @@ TEST(ScreenFinish, ContouredDiagramShowsItsStatisticsUntilASecondKey) {
         std::string row = diagram.console.row(static_cast<int>(i) + 1);
         row.erase(row.find_last_not_of(' ') + 1);
         EXPECT_EQ(row, expected[i]) << "row " << i + 1;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The statistics of a contoured diagram whose maximum is maximum, class i
+// occupying i % of the area.
+struct ReportDiagram : ScreenDiagram {
+    explicit ReportDiagram(int maximum) : ScreenDiagram(contouredSetting()) {
+        diagram().settings.figure = Figure::Contoured;
+        ConcentrationStatistics& statistics = diagram().statistics;
+        statistics.maxConcentration = maximum;
+        for (int i = 0; i <= maximum && i < concentrationClasses; ++i)
+            statistics.areaPercent[i] = i;
+    }
+    static DiagramSetting contouredSetting() {
+        DiagramSetting setting = screenSetting();
+        setting.figure = "Contoured";
+        setting.sampleSize = 400;
+        return setting;
+    }
+    std::string trimmedRow(int row) {
+        std::string text = console.row(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+};
+
+// A report longer than the screen goes a screen at a time: every line is
+// shown once, in order, none scrolled away, each page closed by its prompt.
+TEST(ScreenFinish, AHighMaximumShowsEveryLineOfTheStatisticsPageByPage) {
+    for (int maximum : {15, 16, 17, 21, 40, 100, 250}) {
+        const std::vector<std::string> report =
+            concentrationReport(ReportDiagram(maximum).diagram());
+        const std::size_t pages = (report.size() + 22) / 23;
+        if (maximum <= 16) {
+            EXPECT_EQ(pages, 1u) << maximum;
+        }
+        std::vector<std::string> shown;
+        for (std::size_t page = 1; page <= pages; ++page) {
+            ReportDiagram diagram(maximum);
+            // The device's closing key, then one key per page seen before.
+            diagram.console.typeKeys(std::string(page, 'x'));
+            if (page < pages) {
+                EXPECT_THROW(diagram.finishDiagram(), ScriptExhausted) << maximum;
+            } else {
+                diagram.console.typeKeys("x");
+                diagram.finishDiagram();
+            }
+            const std::size_t lines = std::min<std::size_t>(23, report.size() - shown.size());
+            for (std::size_t row = 1; row <= lines; ++row)
+                shown.push_back(diagram.trimmedRow(static_cast<int>(row)));
+            if (page < pages) {
+                EXPECT_EQ(diagram.trimmedRow(25), std::string(28, ' ') + "Press any key for more")
+                    << maximum;
+            } else {
+                EXPECT_EQ(diagram.trimmedRow(static_cast<int>(lines) + 1), "") << maximum;
+                EXPECT_EQ(diagram.trimmedRow(static_cast<int>(lines) + 2),
+                          std::string(28, ' ') + "Press any key to continue")
+                    << maximum;
+            }
+        }
+        EXPECT_EQ(shown, report) << maximum;
     }
 }
 

@@ -224,8 +224,16 @@ TEST(CommandLines, OriprepAndOriconvRefuseWhatTheyDoNotTake) {
             arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
             const ProgramRun run = runCommand(arguments);
             EXPECT_EQ(run.exitCode, 2) << program << " " << joined(c.arguments);
-            EXPECT_EQ(run.err, std::string(program) + ": " + c.wrong + ": not an option; " +
-                                   program + " --help\n");
+            // ORICONV's command line has commands: a word that is none of
+            // them is named as such.
+            const bool word = !c.wrong.empty() && c.wrong.front() != '-';
+            const std::string expected =
+                std::string(program) == "oriconv" && word
+                    ? "oriconv: " + c.wrong +
+                          ": not a command; oriconv import, export or dta, or oriconv --help\n"
+                    : std::string(program) + ": " + c.wrong + ": not an option; " + program +
+                          " --help\n";
+            EXPECT_EQ(run.err, expected);
             EXPECT_EQ(run.out, "");
         }
 }
@@ -265,7 +273,7 @@ TEST(BashCompletion, OffersTheValuesOfAnOptionAndTheDataFiles) {
         {{"orivex", "plot", "-f", ""}, {"circles", "contoured", "scatter"}},
         {{"orivex", "plot", "--figure", "=", "s"}, {"scatter"}},
         {{"orivex", "plot", "FOLD.ORX", "--hemisphere", "b"}, {"both"}},
-        {{"orivex", "plot", "--format", ""}, {"plt", "prn"}},
+        {{"orivex", "plot", "--format", ""}, {"pdf", "plt", "png", "prn", "svg"}},
         {{"orivex", "plot", "--plotter", "L"}, {"LASER3"}},
         {{"orivex", "plot", "--grid", ""}, {}},
         {{"orivex", "plot", "-o", "n"}, {"notes.txt"}},

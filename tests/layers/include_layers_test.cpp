@@ -30,10 +30,16 @@ const std::vector<Layer> layers = {
     {"stereonet/render/", {"stereonet/core/", "stereonet/diagram/", "stereonet/render/"}},
     {"devices/", {"platform/", "stereonet/", "devices/"}},
     {"ui/", {"platform/", "stereonet/core/", "ui/"}},
+    {"apps/batch/", {"platform/", "stereonet/", "apps/batch/"}},
     {"apps/oriprep/", {"platform/", "stereonet/", "ui/", "apps/oriprep/", "apps/version.h"}},
-    {"apps/oriconv/", {"platform/", "stereonet/", "ui/", "apps/oriconv/", "apps/version.h"}},
+    {"apps/oriconv/",
+     {"platform/", "stereonet/", "ui/", "apps/oriconv/", "apps/batch/", "apps/version.h"}},
     {"apps/orivex/",
-     {"platform/", "stereonet/", "devices/", "ui/", "apps/orivex/", "apps/version.h"}},
+     {"platform/", "stereonet/", "devices/", "ui/", "apps/orivex/", "apps/batch/",
+      "apps/version.h"}},
+    {"python/", {"platform/", "stereonet/", "devices/", "apps/orivex/", "apps/batch/"}},
+    // The fuzz targets drive the readers of the library and the programs.
+    {"fuzz/", {"platform/", "stereonet/", "apps/", "fuzz/"}},
 };
 
 struct Violation {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -368,6 +370,43 @@ TEST(EntryInterrupt, OnANewPageOnlyItsOwnRowsAreWritten) {
     file.screen.typeKeys(keys);
     EXPECT_THROW(enterLinearOrAzimuthData(file.context, file.menu, 'L'), ProgramExit);
     EXPECT_EQ(file.data(), crlf(numberedLines(22)));
+}
+
+} // namespace
+
+namespace {
+
+// A screen on which Ctrl-C arrives while the program paints, outside a key
+// wait, once the key script is used up; the next key wait notices it as the
+// terminal console does.
+class SignalWhilePaintingScreen : public ScreenBuffer {
+  public:
+    int readKey() override {
+        if (scriptEmpty()) {
+            std::raise(SIGINT);
+            if (interruptRequested())
+                endInterrupted();
+        }
+        return ScreenBuffer::readKey();
+    }
+};
+
+TEST(EntryInterruptDeathTest, AnInterruptOutsideAKeyWaitStillWritesTheFinishedRows) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        OpenDataFile<SignalWhilePaintingScreen> file;
+        installInterruptHandlers();
+        file.screen.typeKeys("1\r1\r"
+                             "2\r2\r");
+        try {
+            enterLinearOrAzimuthData(file.context, file.menu, 'L');
+        } catch (const ProgramExit& end) {
+            const bool written = file.data() == crlf("   1.0   1.0 L N\n   2.0   2.0 L N\n");
+            return end.exitCode == 130 && written ? 0 : 3;
+        }
+        return 4;
+    };
+    EXPECT_EXIT(std::exit(run()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 using namespace stereonet;
@@ -125,4 +128,21 @@ TEST(DataFileQuestion, ATypedWildcardIsNoFileName) {
     EXPECT_THROW(showTitleAndChooseDataFile(context), ScriptExhausted);
     EXPECT_EQ(screen.text(52, 6, 12), "*.ORX       ");
     expectTheThreeChoices(screen);
+}
+
+// A name that is no ordinary file (a folder, a link to one, a named pipe
+// that would block the reading) is refused when it is typed, before the
+// form, as a missing file is.
+TEST(DataFileQuestion, AFolderOrPipeGivenAsTheDataFileIsRefusedAtOnce) {
+    TemporaryFolder folder;
+    std::filesystem::create_directory("SUB.ORX");
+    std::filesystem::create_directory_symlink("SUB.ORX", "LINK.ORX");
+    ASSERT_EQ(::mkfifo("PIPE.ORX", 0600), 0);
+    for (const std::string name : {"sub", "link", "pipe"}) {
+        ScreenBuffer screen;
+        PlotContext context(screen);
+        screen.typeKeys(name + "\r");
+        EXPECT_THROW(showTitleAndChooseDataFile(context), ScriptExhausted) << name;
+        expectTheThreeChoices(screen);
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -410,5 +412,40 @@ TEST(ParameterFormOutputFiles, ANameWithAPathIsAskedAgain) {
             EXPECT_EQ(then.p.saveRotated, "Yes");
             EXPECT_EQ(then.p.rotatedFileName, "OK.ORX");
         }
+    }
+}
+
+// A folder or a named pipe where the matrix or the rotated data are to go
+// could not be replaced by them: the name is asked again when it is typed.
+TEST(ParameterFormOutputFiles, AFolderOrPipeOfTheNameIsAskedAgain) {
+    TemporaryFolder folder;
+    std::filesystem::create_directory("DIR.MTX");
+    std::filesystem::create_directory("DIR.ORX");
+    std::filesystem::create_directory_symlink("DIR.MTX", "LINK.MTX");
+    ASSERT_EQ(::mkfifo("PIPE.ORX", 0600), 0);
+    struct Case {
+        std::string keys;
+        int row;
+        std::string prompt;
+        std::string refusal;
+    };
+    const std::string matrixPrompt = "Enter a file name to receive data matrix  ________.MTX";
+    const std::string rotatedPrompt = "Enter a file name to receive rotated data  ________.ORX";
+    const std::vector<Case> cases = {
+        {"wdir\r", 12, matrixPrompt, "DIR.MTX is a folder; enter another name."},
+        {"wlink\r", 12, matrixPrompt, "LINK.MTX is a folder; enter another name."},
+        {"r0\r0\r0\rsdir\r", 16, rotatedPrompt, "DIR.ORX is a folder; enter another name."},
+        {"r0\r0\r0\rspipe\r", 16, rotatedPrompt,
+         "PIPE.ORX is no ordinary file; enter another name."},
+    };
+    for (const auto& c : cases) {
+        FormOnScreen form;
+        EXPECT_FALSE(form.run(c.keys)) << c.keys;
+        EXPECT_EQ(form.screen.row(c.row), line({{14, c.prompt}})) << c.keys;
+        EXPECT_EQ(form.screen.row(c.row + 1), line({{14, c.refusal}})) << c.keys;
+
+        FormOnScreen then;
+        EXPECT_TRUE(then.run(c.keys + "ok\re")) << c.keys;
+        EXPECT_EQ(then.screen.row(c.row + 1), blankLine) << c.keys;
     }
 }

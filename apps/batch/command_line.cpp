@@ -1,0 +1,56 @@
+#include "apps/batch/command_line.h"
+
+void refuse(std::string line) {
+    throw Refusal{std::move(line)};
+}
+
+std::string errorLine(const stereonet::Error& error) {
+    if (error.line() > 0 && !error.file().empty())
+        return error.file() + " line " + std::to_string(error.line()) + ": " + error.reason();
+    return error.context() + ": " + error.reason();
+}
+
+std::string exitLine(const ProgramExit& end) {
+    std::string text;
+    std::size_t start = 0;
+    while (start < end.message.size()) {
+        std::size_t stop = end.message.find('\n', start);
+        if (stop == std::string::npos)
+            stop = end.message.size();
+        std::string_view line = std::string_view(end.message).substr(start, stop - start);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        if (!line.empty())
+            text += (text.empty() ? "" : " ") + std::string(line);
+        start = stop + 1;
+    }
+    const std::string prefix = programName() + ": ";
+    if (!programName().empty() && text.compare(0, prefix.size(), prefix) == 0)
+        text.erase(0, prefix.size());
+    return text;
+}
+
+int exitCodeOf(std::string_view program, const std::string& subject, std::ostream& err,
+               const std::function<void()>& step) {
+    try {
+        step();
+        return 0;
+    } catch (const Refusal& refusal) {
+        err << program << ": " << refusal.line << '\n';
+        return badInput;
+    } catch (const stereonet::Error& error) {
+        err << program << ": " << errorLine(error) << '\n';
+        return badInput;
+    } catch (const ProgramExit& end) {
+        err << program << ": " << exitLine(end) << '\n';
+        return systemFailure;
+    } catch (const SystemFailure& failure) {
+        err << program << ": " << failure.line << '\n';
+        return systemFailure;
+    } catch (const std::exception& error) {
+        err << program << ": " << subject << ": " << error.what() << '\n';
+        return systemFailure;
+    }
+}

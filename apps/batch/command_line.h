@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/process.h"
+#include "stereonet/core/errors.h"
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+// What the batch commands of the programs share: one line for every fault,
+// after the program's name, and an exit code of 2 for bad input or usage, 1
+// for a failure of the system.
+
+constexpr int badInput = 2;
+constexpr int systemFailure = 1;
+
+// Bad input or usage, told in its line.
+struct Refusal {
+    std::string line;
+};
+[[noreturn]] void refuse(std::string line);
+
+// A failure of the system told in its line as it stands.
+struct SystemFailure {
+    std::string line;
+};
+
+// "FILE line N: reason", or "CONTEXT: reason" for a fault at no line.
+std::string errorLine(const stereonet::Error& error);
+// A failure of the file layer ("PROGRAM: what: why", possibly over lines)
+// on one line without the interactive program's name.
+std::string exitLine(const ProgramExit& end);
+
+// Carries out a step; a fault is told in its one line after "program: " and
+// decides the exit code. subject names the file of a fault that names none.
+int exitCodeOf(std::string_view program, const std::string& subject, std::ostream& err,
+               const std::function<void()>& step);

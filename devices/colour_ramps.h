@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+
+// The colours of filled density bands.
+enum class ColourMap { Viridis, Grey };
+
+struct Rgb {
+    double red = 0.0;
+    double green = 0.0;
+    double blue = 0.0;
+};
+
+// The colour at t in [0, 1] (clamped) of the ramp: for Viridis a
+// perceptually uniform ramp from dark blue-violet through teal to yellow,
+// lightness rising steadily (after the colour map of van der Walt and
+// Smith, 2015), interpolated linearly in sRGB between nine stops; for Grey
+// a ramp from light to dark grey for print.
+Rgb rampColour(ColourMap map, double t);
+
+// The colour of band k of count bands, lowest first: the lowest band takes
+// the ramp's start, the top band its end.
+Rgb bandColour(ColourMap map, int k, int count);

@@ -1,0 +1,780 @@
+// The Python module orivex: the library's loading, projection, density,
+// statistics and plotting on numpy arrays of degrees. Arrays of any real
+// dtype and of shapes that broadcast together are taken; the work runs
+// without the interpreter lock, so other Python threads go on meanwhile.
+
+#include "apps/orivex/batch_config.h"
+#include "apps/orivex/batch_pipeline.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "stereonet/core/errors.h"
+#include "stereonet/core/geometry.h"
+#include "stereonet/diagram/data_statistics.h"
+#include "stereonet/diagram/density.h"
+#include "stereonet/diagram/diagram.h"
+#include "stereonet/diagram/directions.h"
+#include "stereonet/diagram/statistics_json.h"
+#include "stereonet/formats/orx_format.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace py = pybind11;
+using namespace stereonet;
+
+namespace {
+
+using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// Arguments broadcast together, each made a contiguous array of doubles.
+struct Columns {
+    std::vector<Array> arrays;
+    std::vector<py::ssize_t> shape;
+    py::ssize_t size = 0;
+    const double* at(std::size_t k) const { return arrays[k].data(); }
+};
+
+Columns broadcastColumns(const std::vector<std::pair<const char*, py::object>>& arguments) {
+    py::module_ numpy = py::module_::import("numpy");
+    py::list converted;
+    for (const auto& [name, value] : arguments) {
+        py::object array = numpy.attr("asarray")(value);
+        const char kind = array.attr("dtype").attr("kind").cast<std::string>().front();
+        if (kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b')
+            throw py::value_error(std::string(name) + ": must be numbers (degrees), not dtype " +
+                                  py::str(array.attr("dtype")).cast<std::string>());
+        converted.append(array.attr("astype")("float64", py::arg("copy") = false));
+    }
+    py::list broadcast = numpy.attr("broadcast_arrays")(*converted);
+    Columns columns;
+    for (py::handle array : broadcast)
+        columns.arrays.push_back(Array::ensure(array));
+    const Array& first = columns.arrays.front();
+    columns.shape.assign(first.shape(), first.shape() + first.ndim());
+    columns.size = first.size();
+    return columns;
+}
+
+// The position of the flat index in an array of the shape, as numpy
+// writes an index: "7" for one dimension, "(1, 3)" for more.
+std::string indexText(const std::vector<py::ssize_t>& shape, py::ssize_t flat) {
+    if (shape.size() <= 1)
+        return std::to_string(flat);
+    std::vector<py::ssize_t> index(shape.size());
+    for (std::size_t d = shape.size(); d-- > 0;) {
+        index[d] = flat % shape[d];
+        flat /= shape[d];
+    }
+    std::string text = "(";
+    for (std::size_t d = 0; d < index.size(); ++d)
+        text += (d ? ", " : "") + std::to_string(index[d]);
+    return text + ")";
+}
+
+std::string number(double value) {
+    return py::str(py::float_(value)).cast<std::string>();
+}
+
+// A bad element: the argument, its index and what is wrong with it. Made
+// without the interpreter lock; raised as ValueError once it is back.
+struct BadElement {
+    std::string argument;
+    py::ssize_t index = 0;
+    double value = 0.0;
+    std::string rule;
+};
+
+[[noreturn]] void raise(const BadElement& bad, const std::vector<py::ssize_t>& shape) {
+    throw py::value_error(bad.argument + "[" + indexText(shape, bad.index) + "]: " +
+                          (std::isnan(bad.value) ? "nan" : number(bad.value)) + " " + bad.rule);
+}
+
+// Runs work without the interpreter lock; a bad element it finds is raised
+// as ValueError naming its index.
+void computeReleased(const std::vector<py::ssize_t>& shape,
+                     const std::function<std::optional<BadElement>()>& work) {
+    std::optional<BadElement> bad;
+    {
+        py::gil_scoped_release released;
+        bad = work();
+    }
+    if (bad)
+        raise(*bad, shape);
+}
+
+std::optional<BadElement> checkPlunge(double plunge, py::ssize_t k, bool nanAllowed) {
+    if (std::isnan(plunge))
+        return nanAllowed ? std::nullopt
+                          : std::optional<BadElement>({"plunge", k, plunge, "is not a number"});
+    if (!(plunge >= -90.0 && plunge <= 90.0))
+        return BadElement{"plunge", k, plunge, "is outside -90 to 90"};
+    return std::nullopt;
+}
+
+std::optional<BadElement> checkTrend(double trend, py::ssize_t k, bool nanAllowed) {
+    if (std::isnan(trend))
+        return nanAllowed ? std::nullopt
+                          : std::optional<BadElement>({"trend", k, trend, "is not a number"});
+    if (!std::isfinite(trend) || std::fabs(trend) > largestDataAngle)
+        return BadElement{"trend", k, trend, "is outside -360 to 360"};
+    return std::nullopt;
+}
+
+double reduced(double degrees) {
+    double value = std::fmod(degrees, 360.0);
+    if (value < 0.0)
+        value += 360.0;
+    return value;
+}
+
+// An axis given by trend and plunge as the direction the library counts:
+// of the lower hemisphere, a line given upwards turned over (sense -1).
+// For a downward plunge and a trend of 0 to under 360 this is exactly the
+// direction loading gives the same degrees (axisOfDatum).
+LoadedDirection lowerDirection(double trend, double plunge) {
+    int sense = 1;
+    if (plunge < 0.0) {
+        plunge = -plunge;
+        trend = reduced(trend + 180.0);
+        sense = -1;
+    }
+    return {trend / degreesPerRadian, (90.0 - plunge) / degreesPerRadian, sense};
+}
+
+// The degrees of a direction of the library, turned back over when its
+// sense says it was turned over to reach the lower hemisphere.
+std::pair<double, double> degreesOf(const DatumAxis& axis) {
+    if (axis.sense < 0)
+        return {reduced(axis.trend + 180.0), -axis.plunge};
+    return {axis.trend, axis.plunge};
+}
+
+py::tuple arrayPair(const std::vector<py::ssize_t>& shape,
+                    const std::function<void(double*, double*)>& fill) {
+    Array first(shape);
+    Array second(shape);
+    double* a = first.mutable_data();
+    double* b = second.mutable_data();
+    {
+        py::gil_scoped_release released;
+        fill(a, b);
+    }
+    return py::make_tuple(first, second);
+}
+
+// The letters of a data file's direction column and symbol column: one
+// letter for all, or one per element.
+std::vector<char> letterColumn(const char* argument, const py::object& value, py::ssize_t size,
+                               const std::function<bool(char)>& acceptable,
+                               const std::string& rule) {
+    std::vector<char> letters;
+    auto take = [&](const std::string& text, py::ssize_t k) {
+        const char letter =
+            text.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])))
+                             : '\0';
+        if (!acceptable(letter))
+            throw py::value_error(std::string(argument) + "[" + std::to_string(k) + "]: \"" + text +
+                                  "\" " + rule);
+        letters.push_back(letter);
+    };
+    if (py::isinstance<py::str>(value)) {
+        take(value.cast<std::string>(), 0);
+        letters.resize(static_cast<std::size_t>(size), letters.front());
+        return letters;
+    }
+    py::object flat = py::module_::import("numpy").attr("ravel")(value);
+    py::ssize_t k = 0;
+    for (py::handle item : flat)
+        take(py::str(item).cast<std::string>(), k++);
+    if (k != size)
+        throw py::value_error(std::string(argument) + ": " + std::to_string(k) + " letters for " +
+                              std::to_string(size) + " data");
+    return letters;
+}
+
+bool ordinaryLetter(char letter) {
+    return letter > ' ' && letter < 127 && !std::islower(static_cast<unsigned char>(letter));
+}
+
+Hemisphere hemisphereArgument(const std::string& word, bool bothAllowed) {
+    // Data files write "Both " with its blank; the word alone counts.
+    std::string lower = word.substr(0, word.find_last_not_of(' ') + 1);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "lower")
+        return Hemisphere::Lower;
+    if (lower == "upper")
+        return Hemisphere::Upper;
+    if (lower == "both" && bothAllowed)
+        return Hemisphere::Both;
+    throw py::value_error(std::string("hemisphere: must be lower") +
+                          (bothAllowed ? ", upper or both" : " or upper") + ", not \"" + word +
+                          "\"");
+}
+
+int gridArgument(int grid) {
+    if (!acceptableGridSize(grid))
+        throw py::value_error("grid: must be " + std::string(gridSizeRange) + ", not " +
+                              std::to_string(grid));
+    return grid;
+}
+
+std::vector<ContourLevel> levelsArgument(const std::optional<std::vector<double>>& values) {
+    if (!values)
+        return defaultContourLevels();
+    std::vector<ContourLevel> levels;
+    for (double value : *values) {
+        // The header shows a level as the command line's user would type it.
+        std::string label = number(value);
+        if (label.size() > 2 && label.ends_with(".0"))
+            label.resize(label.size() - 2);
+        levels.push_back({value, label});
+    }
+    if (const auto bad = firstUnacceptableLevel(levels))
+        throw py::value_error("levels[" + std::to_string(*bad) + "]: must be 1 to " +
+                              std::to_string(maxContourLevels) +
+                              " increasing numbers, a single one above 0");
+    return levels;
+}
+
+// The density methods by name: the one place a name becomes a method.
+enum class DensityMethod { Cone };
+
+struct DensityMethodName {
+    const char* name;
+    DensityMethod method;
+};
+
+const DensityMethodName densityMethods[] = {{"cone", DensityMethod::Cone}};
+
+DensityMethod densityMethodOfName(const std::string& name) {
+    std::string accepted;
+    for (const DensityMethodName& entry : densityMethods) {
+        if (name == entry.name)
+            return entry.method;
+        accepted += (accepted.empty() ? "" : ", ") + std::string(entry.name);
+    }
+    throw py::value_error("method: must be one of " + accepted + ", not \"" + name + "\"");
+}
+
+// The ordinary data of trend and plunge as a loaded diagram holds them.
+struct LoadedArrays {
+    std::vector<py::ssize_t> shape;
+    MemoryRecords records;
+    LoadedData data;
+};
+
+// Loads the data into records as loadOrientationData would from a file of
+// the same data: NaN refused with its index, the plot's hemisphere
+// applied, data of a symbol other than "N" kept apart as special data.
+void loadArrays(const Columns& columns, const std::vector<char>& kinds,
+                const std::vector<char>& symbols, Hemisphere plotHemisphere, LoadedData& data,
+                MemoryRecords& records) {
+    const double* trend = columns.at(0);
+    const double* plunge = columns.at(1);
+    computeReleased(columns.shape, [&]() -> std::optional<BadElement> {
+        for (py::ssize_t k = 0; k < columns.size; ++k) {
+            if (auto bad = checkTrend(trend[k], k, false))
+                return bad;
+            if (auto bad = checkPlunge(plunge[k], k, false))
+                return bad;
+            LoadedDirection direction = lowerDirection(trend[k], plunge[k]);
+            if (plotHemisphere == Hemisphere::Upper)
+                direction.azimuth += std::numbers::pi;
+            const char symbol = symbols.empty() ? 'N' : symbols[k];
+            if (symbol == 'N') {
+                ++data.sampleSize;
+                if (!kinds.empty() && kinds[k] != 'L')
+                    ++data.planeCount;
+                records.add({direction.azimuth, direction.colatitude,
+                             static_cast<std::int8_t>(direction.sense)});
+            } else if (data.specialCount < maxSpecialData) {
+                data.specialData[data.specialCount++] = {
+                    direction.azimuth, direction.colatitude, symbol,
+                    static_cast<std::int16_t>(direction.sense)};
+            } else {
+                ++data.specialLeftOut;
+            }
+        }
+        return std::nullopt;
+    });
+}
+
+std::vector<char> kindsArgument(const py::object& kind, py::ssize_t size) {
+    if (kind.is_none())
+        return {};
+    return letterColumn("kind", kind, size, isDirectionLetter,
+                        "is not a direction letter (L, P, N, E, S or W)");
+}
+
+std::vector<char> symbolsArgument(const py::object& symbol, py::ssize_t size) {
+    if (symbol.is_none())
+        return {};
+    return letterColumn("symbol", symbol, size, ordinaryLetter,
+                        "is not a symbol letter (one capital or sign, \"N\" for ordinary data)");
+}
+
+// A path as text: a str, or any os.PathLike.
+std::string pathArgument(const py::object& path) {
+    return py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
+}
+
+// --- the functions of the module ---------------------------------------
+
+py::dict readOrx(const py::object& pathObject) {
+    const std::string path = pathArgument(pathObject);
+    std::string hemisphereWordRead, headerMark, header;
+    std::vector<char> letters, symbols;
+    std::vector<double> first, second;
+    std::vector<DatumAxis> axes;
+    {
+        py::gil_scoped_release released;
+        InputFile file(path);
+        const HeaderLine line = readHeaderLine(file, 80);
+        const std::optional<Hemisphere> hemisphere = hemisphereOfWord(line.hemisphere);
+        if (!hemisphere)
+            throw Error(path, 1,
+                        "\"" + line.hemisphere + "\" is not a hemisphere (Upper, Lower or Both)");
+        hemisphereWordRead = line.hemisphere;
+        headerMark = line.headerMark;
+        header = line.header;
+        DataLineRead read;
+        while (true) {
+            const long lineNumber = file.lineNumber();
+            if (!readNextDataLine(file, read))
+                break;
+            if (!isDirectionLetter(read.line.directionLetter))
+                throw Error(path, lineNumber, "not a direction letter (L, P, N, E, S or W)");
+            letters.push_back(read.line.directionLetter);
+            symbols.push_back(read.line.symbolLetter);
+            axes.push_back(axisOfDatum(read.line, *hemisphere));
+        }
+    }
+    const auto n = static_cast<py::ssize_t>(axes.size());
+    Array trend(n), plunge(n), dipDirection(n), dip(n);
+    for (py::ssize_t k = 0; k < n; ++k) {
+        const auto [t, p] = degreesOf(axes[k]);
+        trend.mutable_at(k) = t;
+        plunge.mutable_at(k) = p;
+        const bool plane = letters[k] != 'L';
+        // The plane of a pole: dip direction opposite the pole's trend, dip
+        // the complement of its plunge (from the pole in the lower hemisphere).
+        dipDirection.mutable_at(k) =
+            plane ? reduced(axes[k].trend + 180.0) : std::numeric_limits<double>::quiet_NaN();
+        dip.mutable_at(k) =
+            plane ? 90.0 - axes[k].plunge : std::numeric_limits<double>::quiet_NaN();
+    }
+    py::module_ numpy = py::module_::import("numpy");
+    auto letterArray = [&](const std::vector<char>& column) {
+        py::list items;
+        for (char c : column)
+            items.append(std::string(1, c));
+        return numpy.attr("array")(items, py::arg("dtype") = "<U1");
+    };
+    py::dict result;
+    result["kind"] = letterArray(letters);
+    result["trend"] = trend;
+    result["plunge"] = plunge;
+    result["dip_direction"] = dipDirection;
+    result["dip"] = dip;
+    result["symbol"] = letterArray(symbols);
+    result["hemisphere"] = hemisphereWordRead;
+    result["header_mark"] = headerMark;
+    result["header"] = header;
+    return result;
+}
+
+void writeOrx(const py::object& pathObject, const py::object& trendValues,
+              const py::object& plungeValues, const py::object& kind, const py::object& symbol,
+              const std::string& header, const std::string& hemisphere,
+              const std::string& headerMark) {
+    const std::string path = pathArgument(pathObject);
+    const Columns columns = broadcastColumns({{"trend", trendValues}, {"plunge", plungeValues}});
+    const std::vector<char> kinds = letterColumn("kind", kind, columns.size, isDirectionLetter,
+                                                 "is not a direction letter (L, P, N, E, S or W)");
+    const std::vector<char> symbols =
+        letterColumn("symbol", symbol, columns.size, ordinaryLetter,
+                     "is not a symbol letter (one capital or sign, \"N\" for ordinary data)");
+    const Hemisphere fileHemisphere = hemisphereArgument(hemisphere, false);
+    if (headerMark.size() != 3)
+        throw py::value_error("header_mark: must be 3 characters, not \"" + headerMark + "\"");
+    if (header.size() > 80 || std::any_of(header.begin(), header.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 32 || c == 127;
+        }))
+        throw py::value_error("header: must be at most 80 characters, none of them a control "
+                              "character");
+    const double* trend = columns.at(0);
+    const double* plunge = columns.at(1);
+    computeReleased(columns.shape, [&]() -> std::optional<BadElement> {
+        for (py::ssize_t k = 0; k < columns.size; ++k) {
+            if (auto bad = checkTrend(trend[k], k, false))
+                return bad;
+            if (auto bad = checkPlunge(plunge[k], k, false))
+                return bad;
+        }
+        // Written in full first, put in place only when complete.
+        ReplacementFile file(path);
+        file.write(
+            headerLineText({std::string(hemisphereWord(fileHemisphere)), headerMark, header}));
+        for (py::ssize_t k = 0; k < columns.size; ++k)
+            file.write(
+                dataLineText(rotatedDataLine(kinds[k], symbols[k],
+                                             lowerDirection(trend[k], plunge[k]), fileHemisphere),
+                             7, 2, ' '));
+        file.commit();
+        return std::nullopt;
+    });
+}
+
+py::tuple pole(const py::object& strikeValues, const py::object& dipValues) {
+    const Columns columns = broadcastColumns({{"strike", strikeValues}, {"dip", dipValues}});
+    const double* strike = columns.at(0);
+    const double* dip = columns.at(1);
+    for (py::ssize_t k = 0; k < columns.size; ++k)
+        if (!(dip[k] >= 0.0 && dip[k] <= 90.0) && !std::isnan(dip[k]))
+            raise({"dip", k, dip[k], "is outside 0 to 90"}, columns.shape);
+    return arrayPair(columns.shape, [&](double* trend, double* plunge) {
+        for (py::ssize_t k = 0; k < columns.size; ++k) {
+            // Right-hand rule: the dip points to strike + 90, the pole opposite.
+            const DatumAxis axis =
+                axisOfDatum({strike[k] + 90.0, dip[k], 'P', 'N'}, Hemisphere::Lower);
+            trend[k] = reduced(axis.trend);
+            plunge[k] = axis.plunge;
+        }
+    });
+}
+
+py::tuple plane(const py::object& trendValues, const py::object& plungeValues) {
+    const Columns columns = broadcastColumns({{"trend", trendValues}, {"plunge", plungeValues}});
+    const double* trend = columns.at(0);
+    const double* plunge = columns.at(1);
+    for (py::ssize_t k = 0; k < columns.size; ++k)
+        if (auto bad = checkPlunge(plunge[k], k, true))
+            raise(*bad, columns.shape);
+    return arrayPair(columns.shape, [&](double* strike, double* dip) {
+        for (py::ssize_t k = 0; k < columns.size; ++k) {
+            // The pole's lower end lies opposite the dip direction, the dip
+            // is the complement of its plunge, and the strike (right-hand
+            // rule) 90 degrees before the dip direction.
+            const double t = plunge[k] < 0.0 ? trend[k] + 180.0 : trend[k];
+            strike[k] = reduced(t + 90.0);
+            dip[k] = 90.0 - std::fabs(plunge[k]);
+        }
+    });
+}
+
+py::array lineDirection(const py::object& trendValues, const py::object& plungeValues) {
+    const Columns columns = broadcastColumns({{"trend", trendValues}, {"plunge", plungeValues}});
+    const double* trend = columns.at(0);
+    const double* plunge = columns.at(1);
+    std::vector<py::ssize_t> shape = columns.shape;
+    shape.push_back(3);
+    Array vectors(shape);
+    double* out = vectors.mutable_data();
+    computeReleased(columns.shape, [&]() -> std::optional<BadElement> {
+        for (py::ssize_t k = 0; k < columns.size; ++k) {
+            if (auto bad = checkPlunge(plunge[k], k, true))
+                return bad;
+            const double t = trend[k] / degreesPerRadian;
+            const double p = plunge[k] / degreesPerRadian;
+            out[3 * k] = std::cos(p) * std::cos(t);
+            out[3 * k + 1] = std::cos(p) * std::sin(t);
+            out[3 * k + 2] = std::sin(p);
+        }
+        return std::nullopt;
+    });
+    return vectors;
+}
+
+py::tuple project(const py::object& trendValues, const py::object& plungeValues,
+                  const std::string& hemisphere) {
+    const Hemisphere side = hemisphereArgument(hemisphere, false);
+    const Columns columns = broadcastColumns({{"trend", trendValues}, {"plunge", plungeValues}});
+    const double* trend = columns.at(0);
+    const double* plunge = columns.at(1);
+    for (py::ssize_t k = 0; k < columns.size; ++k)
+        if (auto bad = checkPlunge(plunge[k], k, true))
+            raise(*bad, columns.shape);
+    // A diagram of diameter 2: the primitive circle has radius 1.
+    const DiagramGeometry geometry = prepareDiagramGeometry(2.0, minGridSize);
+    return arrayPair(columns.shape, [&](double* x, double* y) {
+        for (py::ssize_t k = 0; k < columns.size; ++k) {
+            LoadedDirection direction = lowerDirection(trend[k], plunge[k]);
+            if (side == Hemisphere::Upper)
+                direction.azimuth += std::numbers::pi;
+            const ProjectedPoint point =
+                projectEqualArea(geometry, direction.azimuth, direction.colatitude);
+            x[k] = point.east;
+            y[k] = point.north;
+        }
+    });
+}
+
+py::dict density(const py::object& trendValues, const py::object& plungeValues,
+                 const std::string& methodName, int grid, double sigma, bool average,
+                 const std::optional<int>& threads) {
+    const DensityMethod method = densityMethodOfName(methodName);
+    if (!(sigma > 0.0) || !std::isfinite(sigma))
+        throw py::value_error("sigma: must be above 0, not " + number(sigma));
+    if (threads && *threads < 1)
+        throw py::value_error("threads: must be 1 or more, or None for all processors");
+    DiagramSettings settings;
+    settings.gridSize = gridArgument(grid);
+    settings.average = average;
+    const Columns columns = broadcastColumns({{"trend", trendValues}, {"plunge", plungeValues}});
+    if (columns.size == 0)
+        throw py::value_error("trend, plunge: no data to count");
+
+    Diagram diagram = prepareDiagram(settings);
+    MemoryRecords records;
+    loadArrays(columns, {}, {}, Hemisphere::Lower, diagram.data, records);
+    auto matrix = std::make_unique<DensityMatrix>();
+    {
+        py::gil_scoped_release released;
+        switch (method) {
+        case DensityMethod::Cone:
+            countDensity(diagram, records, *matrix);
+            prepareDensityForContouring(diagram, *matrix);
+            break;
+        }
+    }
+
+    // The nodes of rows and columns 3 to n + 3, from the south-west corner
+    // of the square round the primitive circle; values outside it are NaN.
+    const DiagramGeometry& g = diagram.geometry;
+    const int side = g.lastCircleIndex - g.firstCircleIndex + 1;
+    Array x({side, side}), y({side, side}), values({side, side});
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const int i = g.firstCircleIndex + c;
+            const int j = g.firstCircleIndex + r;
+            x.mutable_at(r, c) = (i - g.centreIndex) * g.nodeSpacing / g.radius;
+            y.mutable_at(r, c) = (j - g.centreIndex) * g.nodeSpacing / g.radius;
+            const bool inside = i >= g.firstColumn[j] && i <= g.lastColumn[j];
+            values.mutable_at(r, c) =
+                inside ? matrix->at(i, j) : std::numeric_limits<double>::quiet_NaN();
+        }
+    py::dict result;
+    result["x"] = x;
+    result["y"] = y;
+    result["values"] = values;
+    result["unit"] = coneDensityUnit;
+    result["method"] = methodName;
+    return result;
+}
+
+py::object statistics(const py::object& trendValues, const py::object& plungeValues,
+                      const py::object& kind, int grid,
+                      const std::optional<std::vector<double>>& levels, bool average, int maxima) {
+    DiagramSettings settings;
+    settings.gridSize = gridArgument(grid);
+    settings.contourLevels = levelsArgument(levels);
+    settings.average = average;
+    if (maxima < 0 || maxima > maxDensityMaxima)
+        throw py::value_error("maxima: must be 0 to " + std::to_string(maxDensityMaxima));
+    const Columns columns = broadcastColumns({{"trend", trendValues}, {"plunge", plungeValues}});
+    const std::vector<char> kinds = kindsArgument(kind, columns.size);
+    Diagram diagram = prepareDiagram(settings);
+    MemoryRecords records;
+    loadArrays(columns, kinds, {}, Hemisphere::Lower, diagram.data, records);
+    std::string text;
+    {
+        py::gil_scoped_release released;
+        text = statisticsJsonObject(dataStatistics(diagram, records, maxima), settings).dump();
+    }
+    return py::module_::import("json").attr("loads")(text);
+}
+
+// The output formats plot writes, by the name or the file's extension:
+// the one place a format becomes a device.
+BatchDevice outputDevice(const std::string& output, const std::optional<std::string>& format,
+                         FigureOptions& figure) {
+    std::string name = format ? *format : std::filesystem::path(output).extension().string();
+    if (!format && !name.empty())
+        name.erase(0, 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name == "plt")
+        return BatchDevice::Plotter;
+    if (name == "prn")
+        return BatchDevice::Printer;
+    if (name == "svg" || name == "pdf" || name == "png") {
+        figure.format = name == "svg"   ? FigureFormat::Svg
+                        : name == "pdf" ? FigureFormat::Pdf
+                                        : FigureFormat::Png;
+        return BatchDevice::Figure;
+    }
+    throw py::value_error((format ? "format: \"" : "output: the format of \"") +
+                          (format ? *format : output) +
+                          "\" is not one plot writes (svg, pdf or png figures, plt for HP-GL, prn "
+                          "for the printer)");
+}
+
+Figure figureArgument(const std::string& word) {
+    if (word == "contoured")
+        return Figure::Contoured;
+    if (word == "scatter")
+        return Figure::Scatter;
+    if (word == "circles")
+        return Figure::GreatCircles;
+    throw py::value_error("figure: must be contoured, scatter or circles, not \"" + word + "\"");
+}
+
+py::object plot(const py::object& trendValues, const py::object& plungeValues,
+                const py::object& outputObject, const std::string& figure, const py::object& kind,
+                const py::object& symbol, const std::string& hemisphere, const std::string& title,
+                const std::string& header, const std::string& dataHemisphere, double diameter,
+                int grid, const std::optional<std::vector<double>>& levels, bool average,
+                const std::string& plotter, const std::optional<std::string>& format,
+                const py::object& matrixObject, bool fill, bool net, const std::string& colormap,
+                double size, int dpi, bool transparent, double symbolSize) {
+    const std::string output = pathArgument(outputObject);
+    const std::optional<std::string> matrix =
+        matrixObject.is_none() ? std::nullopt : std::optional(pathArgument(matrixObject));
+    BatchPlot batch;
+    batch.outputPath = output;
+    batch.device = outputDevice(output, format, batch.figure);
+    batch.matrixPath = matrix;
+    FigureOptions& look = batch.figure;
+    const bool figureOutput = batch.device == BatchDevice::Figure;
+    if (!figureOutput && (fill || net || transparent))
+        throw py::value_error("fill, net and transparent: only a figure (svg, pdf, png) has them");
+    if (colormap != "viridis" && colormap != "grey")
+        throw py::value_error("colormap: must be viridis or grey, not \"" + colormap + "\"");
+    if (!(size >= smallestFigureWidth && size <= largestFigureWidth))
+        throw py::value_error("size: must be " + number(smallestFigureWidth) + " to " +
+                              number(largestFigureWidth) + " millimetres, not " + number(size));
+    if (dpi < smallestDpi || dpi > largestDpi)
+        throw py::value_error("dpi: must be " + std::to_string(smallestDpi) + " to " +
+                              std::to_string(largestDpi) + ", not " + std::to_string(dpi));
+    if (!(symbolSize >= 0.2 && symbolSize <= 10.0))
+        throw py::value_error("symbol_size: must be 0.2 to 10 millimetres, not " +
+                              number(symbolSize));
+    look.fill = fill;
+    look.net = net;
+    look.colourMap = colormap == "grey" ? ColourMap::Grey : ColourMap::Viridis;
+    look.width = size;
+    look.dpi = dpi;
+    look.transparent = transparent;
+    look.symbolSize = symbolSize;
+    if (plotter != "HP7475" && plotter != "LASER3")
+        throw py::value_error("plotter: must be HP7475 or LASER3, not \"" + plotter + "\"");
+    batch.plotterModel = plotter;
+    DiagramSettings& settings = batch.settings;
+    settings.figure = figureArgument(figure);
+    settings.hemisphere = hemisphereArgument(hemisphere, true);
+    if (title.size() > maxTitleLength)
+        throw py::value_error("title: must be at most " + std::to_string(maxTitleLength) +
+                              " characters");
+    settings.title = title;
+    if (!acceptableDiameter(diameter))
+        throw py::value_error("diameter: must be " + std::string(diameterRange) +
+                              " millimetres, not " + number(diameter));
+    settings.diameter = diameter;
+    settings.gridSize = gridArgument(grid);
+    settings.contourLevels = levelsArgument(levels);
+    settings.average = average;
+    if (matrix && settings.figure != Figure::Contoured)
+        throw py::value_error("matrix: only a contoured figure has a matrix");
+    if (fill && settings.figure != Figure::Contoured)
+        throw py::value_error("fill: only a contoured figure has density bands");
+
+    const Columns columns = broadcastColumns({{"trend", trendValues}, {"plunge", plungeValues}});
+    const std::vector<char> kinds = kindsArgument(kind, columns.size);
+    const std::vector<char> symbols = symbolsArgument(symbol, columns.size);
+    Diagram diagram = prepareDiagram(settings);
+    diagram.data.dataHemisphere =
+        std::string(hemisphereWord(hemisphereArgument(dataHemisphere, true)));
+    diagram.data.headerMark = " * ";
+    diagram.data.header = header;
+    MemoryRecords records;
+    loadArrays(columns, kinds, symbols, settings.hemisphere, diagram.data, records);
+    std::vector<std::string> report;
+    {
+        py::gil_scoped_release released;
+        report = plotLoadedDiagram(batch, diagram, records);
+    }
+    return py::cast(report);
+}
+
+} // namespace
+
+PYBIND11_MODULE(orivex, module) {
+    module.doc() = "Equal-area stereonets of orientation data: the ORIVEX library on numpy "
+                   "arrays of degrees.";
+
+    // A failed file operation reaches here as the file layer's program end.
+    py::register_exception_translator([](std::exception_ptr failure) {
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const ProgramExit& end) {
+            // The file layer's line, without the program's name before it
+            // and the line end after it.
+            std::string message = end.message;
+            message.erase(message.find_last_not_of("\r\n") + 1);
+            if (const auto colon = message.find(": ");
+                colon != std::string::npos && message.compare(0, colon, programName()) == 0)
+                message.erase(0, colon + 2);
+            PyErr_SetString(PyExc_OSError, message.c_str());
+        } catch (const Error& error) {
+            PyErr_SetString(PyExc_ValueError, error.what());
+        }
+    });
+
+    module.def("read_orx", &readOrx, py::arg("path"),
+               "The data of an .ORX file: a dict of arrays kind (the direction letter: L a line, "
+               "P, N, E, S, W a plane), trend and plunge (the line, or the plane's pole; a "
+               "negative plunge points upwards), dip_direction and dip (planes; NaN for lines), "
+               "symbol (N for ordinary data), and the texts hemisphere, header_mark, header.");
+    module.def("write_orx", &writeOrx, py::arg("path"), py::arg("trend"), py::arg("plunge"),
+               py::kw_only(), py::arg("kind") = "L", py::arg("symbol") = "N",
+               py::arg("header") = "", py::arg("hemisphere") = "lower",
+               py::arg("header_mark") = " * ",
+               "Writes an .ORX file of the axes (lines, or the poles of planes of kind P, N, E, "
+               "S or W), as the command line writes its rotated data: 7.2 columns, CR LF.");
+    module.def("pole", &pole, py::arg("strike"), py::arg("dip"),
+               "The trend and plunge of the poles of planes given by strike (right-hand rule) "
+               "and dip.");
+    module.def("plane", &plane, py::arg("trend"), py::arg("plunge"),
+               "The strike (right-hand rule) and dip of the planes of the poles.");
+    module.def("line_direction", &lineDirection, py::arg("trend"), py::arg("plunge"),
+               "Unit vectors (north, east, down) of the lines, shape (..., 3).");
+    module.def("project", &project, py::arg("trend"), py::arg("plunge"),
+               py::arg("hemisphere") = "lower",
+               "Lambert equal-area x (east) and y (north) on the primitive circle of radius 1.");
+    module.def("density", &density, py::arg("trend"), py::arg("plunge"), py::kw_only(),
+               py::arg("method") = "cone", py::arg("grid") = 50, py::arg("sigma") = 3.0,
+               py::arg("average") = true, py::arg("threads") = py::none(),
+               "The density of the axes on the counting grid: a dict of x, y (2-D, east and "
+               "north, primitive circle of radius 1), values (2-D, NaN outside the circle), "
+               "unit and method.");
+    module.def("statistics", &statistics, py::arg("trend"), py::arg("plunge"), py::kw_only(),
+               py::arg("kind") = py::none(), py::arg("grid") = 50, py::arg("levels") = py::none(),
+               py::arg("average") = true, py::arg("maxima") = 3,
+               "The figures of orivex stats --json as a dict.");
+    module.def("plot", &plot, py::arg("trend"), py::arg("plunge"), py::arg("output"), py::kw_only(),
+               py::arg("figure") = "contoured", py::arg("kind") = py::none(),
+               py::arg("symbol") = py::none(), py::arg("hemisphere") = "lower",
+               py::arg("title") = "", py::arg("header") = "", py::arg("data_hemisphere") = "lower",
+               py::arg("diameter") = 100.0, py::arg("grid") = 50, py::arg("levels") = py::none(),
+               py::arg("average") = true, py::arg("plotter") = "HP7475",
+               py::arg("format") = py::none(), py::arg("matrix") = py::none(),
+               py::arg("fill") = false, py::arg("net") = false, py::arg("colormap") = "viridis",
+               py::arg("size") = 120.0, py::arg("dpi") = 300, py::arg("transparent") = false,
+               py::arg("symbol_size") = 1.5,
+               "Writes the diagram as orivex plot does (an svg, pdf or png figure, a plt or prn "
+               "stream, by format or the output's extension); returns the lines of the "
+               "concentration statistics.");
+}

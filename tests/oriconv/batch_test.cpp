@@ -1,0 +1,124 @@
+#include "apps/oriconv/batch.h"
+#include "support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BatchRun {
+    int exitCode = 0;
+    std::string out;
+    std::string err;
+};
+
+BatchRun run(const std::vector<std::string>& arguments) {
+    std::ostringstream out, err;
+    BatchRun result;
+    result.exitCode = runOriconvBatch(arguments, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+std::vector<std::string> entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// Export then import gives back every sample byte for byte.
+TEST(OriconvBatch, ImportOfAnExportIsTheSameFile) {
+    for (const char* name : {"BOTH", "FOLD", "LINEAT", "SYMBOLS"}) {
+        SCOPED_TRACE(name);
+        TemporaryFolder folder;
+        const fs::path sample = fs::path(SAMPLES_DIR) / (std::string(name) + ".ORX");
+        fs::copy_file(sample, "DATA.ORX");
+        BatchRun exported = run({"export", "DATA.ORX"});
+        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        BatchRun imported = run({"import", "DATA.csv", "-o", "BACK.ORX"});
+        ASSERT_EQ(imported.exitCode, 0) << imported.err;
+        EXPECT_EQ(readWholeFile("BACK.ORX"), readWholeFile(sample));
+        EXPECT_EQ(exported.out + exported.err + imported.out + imported.err, "");
+    }
+}
+
+TEST(OriconvBatch, ImportWritesTheOrxAsOriprepDoes) {
+    TemporaryFolder folder;
+    writeWholeFile("field.csv", "Strike;Dip\n10;30\n200,26;45,04\n");
+    BatchRun result = run({"import", "field.csv", "--decimal-comma"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readWholeFile("field.ORX"), crlf("Lower * field.csv\n"
+                                               " 100.0  30.0 P N\n"
+                                               " 290.3  45.0 P N\n"));
+
+    result = run({"import", "field.csv", "--decimal-comma", "-o", "UP.ORX", "--hemisphere", "upper",
+                  "--title", "Bedding, north face"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readWholeFile("UP.ORX").substr(0, 29), "Upper * Bedding, north face\r\n");
+}
+
+TEST(OriconvBatch, BadTableWritesNothingAndKeepsTheOldFile) {
+    TemporaryFolder folder;
+    writeWholeFile("field.csv", "strike,dip\n10,30\n10,95\n");
+    writeWholeFile("OLD.ORX", "kept");
+    BatchRun result = run({"import", "field.csv", "-o", "OLD.ORX"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err,
+              "oriconv: field.csv line 3: column 2 (dip): \"95\" is not a dip of 0 to 90\n");
+    EXPECT_EQ(readWholeFile("OLD.ORX"), "kept");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"OLD.ORX", "field.csv"}));
+}
+
+TEST(OriconvBatch, DtaConvertsAsTheInteractiveProgram) {
+    TemporaryFolder folder;
+    fs::copy_file(testData("conv_legacy.DTA"), "GLEN.DTA");
+    BatchRun result = run({"dta", "GLEN.DTA"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readWholeFile("GLEN.ORX"), readWholeFile(testData("conv_legacy.ORX")));
+}
+
+struct UsageCase {
+    std::vector<std::string> arguments;
+    std::string err;
+};
+
+TEST(OriconvBatch, UsageFaultsAreOneLineAndExitTwo) {
+    const std::vector<UsageCase> cases = {
+        {{"convert", "x"},
+         "oriconv: convert: not a command; oriconv import, export or dta, or "
+         "oriconv --help\n"},
+        {{"import", "none.csv"}, "oriconv: none.csv: there is no such file\n"},
+        {{"import", "t.csv", "--hemisphere", "middle"},
+         "oriconv: --hemisphere: must be lower, upper or both\n"},
+        {{"import", "t.csv", "--convention", "left"},
+         "oriconv: --convention: must be rhr, dipdir or trend-plunge\n"},
+        {{"import", "t.csv", "--delimiter", ",", "--decimal-comma"},
+         "oriconv: --delimiter: a comma cannot be the delimiter with --decimal-comma\n"},
+        {{"import", "t.csv", "-o", "t.csv"},
+         "oriconv: --output t.csv: is the file being converted\n"},
+        {{"import", "t.csv", "-o", "no/T.ORX"},
+         "oriconv: --output no/T.ORX: there is no folder no\n"},
+        {{"export", "t.csv", "-o", "out.csv"},
+         "oriconv: t.csv line 1: not an .ORX data file: the first word is none of Upper, Lower, "
+         "Both\n"},
+    };
+    for (const UsageCase& c : cases) {
+        TemporaryFolder folder;
+        writeWholeFile("t.csv", "trend,plunge\n1,2\n");
+        BatchRun result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(entries(), std::vector<std::string>{"t.csv"});
+    }
+}
