@@ -31,8 +31,13 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::start(std::size_t count, std::size_t pieceSize, Task task) {
     wait();
     if (threadCount_ == 1) {
-        if (count > 0)
-            task(0, 0, count);
+        // As with helpers, a failure comes out of wait.
+        try {
+            if (count > 0)
+                task(0, 0, count);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
         return;
     }
     {
