@@ -34,8 +34,8 @@ TEST(WorkerPool, HandsOutEveryIndexOnce) {
 TEST(WorkerPool, AFailureComesOutOfWait) {
     for (int threads : {1, 4}) {
         WorkerPool pool(threads);
-        pool.start(100, 10, [](int, std::size_t first, std::size_t) {
-            if (first == 50)
+        pool.start(100, 10, [](int, std::size_t first, std::size_t last) {
+            if (first <= 50 && 50 < last)
                 throw std::runtime_error("piece 5");
         });
         EXPECT_THROW(pool.wait(), std::runtime_error);
