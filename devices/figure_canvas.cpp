@@ -825,9 +825,17 @@ void FigureCanvas::finish(const Diagram& diagram) {
     setGrey(cr, 0.0);
     const int levelCount = static_cast<int>(s.levelLabels.size());
     if (s.contoured && levelCount > 0) {
-        figureText(cr, s.box, x, y, "multiples of", size);
+        // The unit of the method's levels in two lines.
+        const DensityMethod method = diagram.settings.densityMethod;
+        const bool sigma = isSigmaMethod(method);
+        figureText(cr, s.box, x, y, sigma ? "sigma" : "multiples of", size);
         y += step * 0.8;
-        figureText(cr, s.box, x, y, "uniform density", size);
+        figureText(cr, s.box, x, y,
+                 method == DensityMethod::Cone      ? "uniform density"
+                 : method == DensityMethod::Schmidt ? "uniform (Schmidt)"
+                 : method == DensityMethod::Kamb    ? "(Kamb)"
+                                                    : "(Fisher kernel)",
+                 size);
         y += step;
         // Highest level at the top, as on a colour bar.
         for (int k = levelCount - 1; k >= 0; --k) {

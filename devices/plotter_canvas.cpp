@@ -82,6 +82,8 @@ void PlotterCanvas::header(const Diagram& diagram, const DeviceFrame& frame) {
         block += label("Contours ");
         for (const ContourLevel& level : settings.contourLevels)
             block += label(" ") + label(level.label);
+        if (const std::string legend = densityLegend(settings); !legend.empty())
+            block += label(" ") + label(legend);
     }
     block += labelPosition(labelX, below(70)) + label("Sample Size = ") +
              label(formatInteger(diagram.data.sampleSize, 2));

@@ -126,17 +126,20 @@ void PrinterCanvas::finish(const Diagram& diagram) {
         std::string levels = std::string(22, ' ') + "Contours ";
         for (const ContourLevel& level : settings.contourLevels)
             levels += " " + level.label;
+        if (const std::string legend = densityLegend(settings); !legend.empty())
+            levels += " " + legend;
         printer.writeLine(levels);
         printer.writeLine("");
         printer.writeLine(std::string(18, ' ') + "The Maximum Concentration =" +
-                          formatInteger(diagram.statistics.maxConcentration, 3) + " times uniform");
+                          formatInteger(diagram.statistics.maxConcentration, 3) + " " +
+                          std::string(concentrationUnit(settings)));
         printer.writeLine("");
         lines += 4;
         const int last = lastConcentrationClass(diagram.statistics);
         for (int j = 0; j <= last; ++j) {
             lines += 1;
-            printer.writeLine(std::string(16, ' ') +
-                              areaLine(j, diagram.statistics.areaPercent[j]));
+            printer.writeLine(std::string(16, ' ') + areaLine(j, diagram.statistics.areaPercent[j],
+                                                              concentrationUnit(settings)));
         }
         printer.writeLine("");
     }

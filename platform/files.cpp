@@ -423,6 +423,7 @@ void InputFile::open(const std::string& path) {
     afterCarriageReturn_ = false;
     next_ = 0;
     end_ = 0;
+    blockStart_ = 0;
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_)
         failWithErrno("opening " + path);
@@ -441,6 +442,7 @@ int InputFile::fill() {
         return -1;
     if (!buffer_)
         buffer_ = std::make_unique<char[]>(blockSize);
+    blockStart_ += end_;
     next_ = 0;
     end_ = std::fread(buffer_.get(), 1, blockSize, file_);
     if (end_ == 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/process.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -151,6 +152,24 @@ class InputFile {
     // ends a line).
     long lineNumber() const { return line_; }
     const std::string& path() const { return path_; }
+    // How many bytes have been taken from the start of the file.
+    std::uint64_t position() const { return blockStart_ + next_; }
+    // The bytes read ahead and not yet taken, for a reader that scans a
+    // whole line in place; empty before the first peek and at a block's end.
+    std::string_view buffered() const {
+        return buffer_ ? std::string_view(buffer_.get() + next_, end_ - next_) : std::string_view();
+    }
+    // Takes the first count bytes of buffered(), counting their line ends as
+    // get does.
+    void skipBuffered(std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const char c = buffer_[next_ + k];
+            if (c == '\r' || (c == '\n' && !afterCarriageReturn_))
+                ++line_;
+            afterCarriageReturn_ = c == '\r';
+        }
+        next_ += count;
+    }
 
   private:
     // Reads the next block; the byte at its start, or -1 at the end.
@@ -164,4 +183,5 @@ class InputFile {
     std::size_t end_ = 0;
     long line_ = 1;
     bool afterCarriageReturn_ = false;
+    std::uint64_t blockStart_ = 0;
 };

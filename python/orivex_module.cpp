@@ -250,24 +250,12 @@ std::vector<ContourLevel> levelsArgument(const std::optional<std::vector<double>
     return levels;
 }
 
-// The density methods by name: the one place a name becomes a method.
-enum class DensityMethod { Cone };
-
-struct DensityMethodName {
-    const char* name;
-    DensityMethod method;
-};
-
-const DensityMethodName densityMethods[] = {{"cone", DensityMethod::Cone}};
-
-DensityMethod densityMethodOfName(const std::string& name) {
-    std::string accepted;
-    for (const DensityMethodName& entry : densityMethods) {
-        if (name == entry.name)
-            return entry.method;
-        accepted += (accepted.empty() ? "" : ", ") + std::string(entry.name);
-    }
-    throw py::value_error("method: must be one of " + accepted + ", not \"" + name + "\"");
+// The density methods by name, as the command line's --method names them.
+stereonet::DensityMethod densityMethodArgument(const std::string& name) {
+    if (const auto method = stereonet::densityMethodOfName(name))
+        return *method;
+    throw py::value_error("method: must be one of cone, kamb, schmidt, fisher-kernel, not \"" +
+                          name + "\"");
 }
 
 // The ordinary data of trend and plunge as a loaded diagram holds them.
@@ -579,7 +567,7 @@ py::tuple project(const py::object& trendValues, const py::object& plungeValues,
 py::dict density(const py::object& trendValues, const py::object& plungeValues,
                  const std::string& methodName, int grid, double sigma, bool average,
                  const std::optional<int>& threads) {
-    const DensityMethod method = densityMethodOfName(methodName);
+    const stereonet::DensityMethod method = densityMethodArgument(methodName);
     if (!(sigma > 0.0) || !std::isfinite(sigma))
         throw py::value_error("sigma: must be above 0, not " + number(sigma));
     if (threads && *threads < 1)
@@ -587,6 +575,9 @@ py::dict density(const py::object& trendValues, const py::object& plungeValues,
     DiagramSettings settings;
     settings.gridSize = gridArgument(grid);
     settings.average = average;
+    settings.densityMethod = method;
+    settings.sigma = sigma;
+    settings.threads = threads ? *threads : 0;
     const Columns columns = broadcastColumns({{"trend", trendValues}, {"plunge", plungeValues}});
     if (columns.size == 0)
         throw py::value_error("trend, plunge: no data to count");
@@ -597,12 +588,8 @@ py::dict density(const py::object& trendValues, const py::object& plungeValues,
     auto matrix = std::make_unique<DensityMatrix>();
     {
         py::gil_scoped_release released;
-        switch (method) {
-        case DensityMethod::Cone:
-            countDensity(diagram, records, *matrix);
-            prepareDensityForContouring(diagram, *matrix);
-            break;
-        }
+        countDensity(diagram, records, *matrix);
+        prepareDensityForContouring(diagram, *matrix);
     }
 
     // The nodes of rows and columns 3 to n + 3, from the south-west corner
@@ -624,7 +611,7 @@ py::dict density(const py::object& trendValues, const py::object& plungeValues,
     result["x"] = x;
     result["y"] = y;
     result["values"] = values;
-    result["unit"] = coneDensityUnit;
+    result["unit"] = std::string(stereonet::densityMethodUnit(method));
     result["method"] = methodName;
     return result;
 }

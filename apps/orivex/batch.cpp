@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,8 @@ using stereonet::parseNumberToken;
 using stereonet::upperCaseText;
 
 namespace {
+
+using GivenOption = std::function<bool(const char*)>;
 
 // The options as typed; each is checked and turned into its value after
 // parsing, so that every message names the option and what it accepts.
@@ -52,6 +55,10 @@ struct PlotOptions {
     std::string output;
     std::string format;
     bool stats = false;
+    std::string method;
+    std::string sigma;
+    std::string threads;
+    std::string gridOut;
     // How a table is read.
     std::string delimiter;
     bool decimalComma = false;
@@ -83,6 +90,10 @@ struct StatsOptions {
     std::string levels;
     bool noAverage = false;
     std::string maxima;
+    std::string method;
+    std::string sigma;
+    std::string threads;
+    std::string gridOut;
 };
 
 // The options of `orivex rose`, as typed.
@@ -242,6 +253,66 @@ stereonet::SmallCircle coneOption(const std::string& text) {
     return {values[0], values[1], values[2]};
 }
 
+stereonet::DensityMethod methodOption(const std::string& text) {
+    const auto method = stereonet::densityMethodOfName(lowerCase(trimmed(text)));
+    if (!method)
+        refuse("--method: must be cone, kamb, schmidt or fisher-kernel");
+    return *method;
+}
+
+double sigmaOption(const std::string& text) {
+    const auto value = parseNumberToken(trimmed(text));
+    if (!value || !(*value > 0.0) || !std::isfinite(*value) || *value > 1000.0)
+        refuse("--sigma: must be a number above 0, at most 1000");
+    return *value;
+}
+
+constexpr long maxThreads = 1024;
+
+int threadsOption(const std::string& text) {
+    const auto value = integerToken(trimmed(text));
+    if (!value || *value < 1 || *value > maxThreads)
+        refuse("--threads: must be a whole number, 1 to " + std::to_string(maxThreads));
+    return static_cast<int>(*value);
+}
+
+// The density options shared by plot and stats, checked and typed.
+struct DensityOptions {
+    stereonet::DensityMethod method = stereonet::DensityMethod::Cone;
+    std::optional<double> sigma;
+    int threads = 0;
+};
+
+DensityOptions densityOptions(const std::string& method, const std::string& sigma,
+                              const std::string& threads, bool noAverage,
+                              const GivenOption& given) {
+    DensityOptions typed;
+    if (given("--method"))
+        typed.method = methodOption(method);
+    if (given("--sigma")) {
+        typed.sigma = sigmaOption(sigma);
+        if (!stereonet::isSigmaMethod(typed.method))
+            refuse("--sigma: only --method kamb and fisher-kernel take a sigma");
+    }
+    if (given("--threads"))
+        typed.threads = threadsOption(threads);
+    if (noAverage && typed.method != stereonet::DensityMethod::Cone)
+        refuse("--no-average: only --method cone smooths its counts");
+    return typed;
+}
+
+// The density options into the settings; the sigma methods contour 2, 4,
+// 6, 8 and 10 sigma unless levels were given.
+void applyDensityOptions(stereonet::DiagramSettings& settings, const DensityOptions& typed,
+                         bool levelsGiven) {
+    settings.densityMethod = typed.method;
+    if (typed.sigma)
+        settings.sigma = *typed.sigma;
+    settings.threads = typed.threads;
+    if (!levelsGiven && stereonet::isSigmaMethod(typed.method))
+        settings.contourLevels = stereonet::defaultSigmaLevels();
+}
+
 std::string plotterOption(const std::string& text) {
     std::string model = upperCaseText(text);
     if (model != "HP7475" && model != "LASER3")
@@ -311,8 +382,6 @@ struct PlotRequest {
     bool stats = false;
 };
 
-using GivenOption = std::function<bool(const char*)>;
-
 // The options checked and typed; those not given stay empty.
 struct TypedOptions {
     std::optional<Figure> figure;
@@ -327,6 +396,7 @@ struct TypedOptions {
     std::optional<stereonet::Projection> projection;
     std::vector<stereonet::SmallCircle> cones;
     FigureOptions look;
+    DensityOptions density;
     // The figure options given, to refuse them for a device stream.
     std::vector<std::string> figureOnly;
     std::vector<std::string> pngOnly;
@@ -412,6 +482,7 @@ TypedOptions typedOptions(const PlotOptions& o, const GivenOption& given) {
         typed.projection = projectionOption(o.projection);
     for (const std::string& cone : o.cones)
         typed.cones.push_back(coneOption(cone));
+    typed.density = densityOptions(o.method, o.sigma, o.threads, o.noAverage, given);
     figureOptions(typed, o, given);
     if (typed.hemisphere == Hemisphere::Both && typed.figure && *typed.figure != Figure::Scatter)
         refuse("--hemisphere: both plots a scatter figure only");
@@ -443,6 +514,7 @@ void chooseSettings(BatchPlot& common, const TypedOptions& typed, const PlotOpti
         settings.average = false;
     if (typed.rotation)
         settings.rotation = typed.rotation;
+    applyDensityOptions(settings, typed.density, typed.levels.has_value());
     // As on the form: a diagram of both hemispheres is a scatter diagram.
     if (settings.hemisphere == Hemisphere::Both)
         settings.figure = Figure::Scatter;
@@ -457,6 +529,8 @@ void chooseSettings(BatchPlot& common, const TypedOptions& typed, const PlotOpti
     const bool contoured = settings.figure == Figure::Contoured;
     if (given("--matrix") && !contoured)
         refuse("--matrix: only a contoured figure has a matrix");
+    if (given("--grid-out") && !contoured)
+        refuse("--grid-out: only a contoured figure has a density grid");
     if (o.stats && !contoured)
         refuse("--stats: only a contoured figure has statistics");
     if (given("--rotated") && !settings.rotation)
@@ -475,9 +549,9 @@ void chooseOutputs(PlotRequest& request, const TypedOptions& typed, const PlotOp
     OutputKind kind;
     const bool several = o.dataPaths.size() > 1;
     request.intoFolder = several || (o.output != "-" && isFolder(o.output));
-    if (several && (given("--matrix") || given("--rotated")))
-        refuse(std::string(given("--matrix") ? "--matrix" : "--rotated") +
-               ": names one file, for a single data file");
+    for (const char* single : {"--matrix", "--rotated", "--grid-out"})
+        if (several && given(single))
+            refuse(std::string(single) + ": names one file, for a single data file");
     if (several && o.output == "-")
         refuse("--output: - (standard output) takes a single data file");
     if (several && !isFolder(o.output))
@@ -530,6 +604,10 @@ void chooseOutputs(PlotRequest& request, const TypedOptions& typed, const PlotOp
         requireFolderOf("--rotated", o.rotated);
         common.rotatedPath = o.rotated;
     }
+    if (given("--grid-out")) {
+        requireFolderOf("--grid-out", o.gridOut);
+        common.gridPath = o.gridOut;
+    }
     std::vector<std::pair<std::string, std::string>> outputs;
     if (!request.intoFolder && o.output != "-")
         outputs.emplace_back("--output", o.output);
@@ -537,6 +615,8 @@ void chooseOutputs(PlotRequest& request, const TypedOptions& typed, const PlotOp
         outputs.emplace_back("--matrix", *common.matrixPath);
     if (common.rotatedPath)
         outputs.emplace_back("--rotated", *common.rotatedPath);
+    if (common.gridPath)
+        outputs.emplace_back("--grid-out", *common.gridPath);
     for (std::size_t i = 0; i < outputs.size(); ++i)
         for (std::size_t j = i + 1; j < outputs.size(); ++j)
             if (sameFile(outputs[i].second, outputs[j].second))
@@ -604,7 +684,8 @@ int plotOne(const PlotRequest& request, const std::string& dataPath, bool namePr
                                   .string();
         for (const std::string* output :
              {&plot.outputPath, plot.matrixPath ? &*plot.matrixPath : nullptr,
-              plot.rotatedPath ? &*plot.rotatedPath : nullptr})
+              plot.rotatedPath ? &*plot.rotatedPath : nullptr,
+              plot.gridPath ? &*plot.gridPath : nullptr})
             if (output && *output != "-" && dataPath != "-" && sameFile(*output, dataPath))
                 refuse(*output + ": is the data file being plotted");
         if (request.intoFolder) {
@@ -627,6 +708,7 @@ int plotOne(const PlotRequest& request, const std::string& dataPath, bool namePr
 struct StatsRequest {
     stereonet::DiagramSettings settings;
     int maxima = 3;
+    std::optional<std::string> gridPath;
 };
 
 StatsRequest statsRequestOf(const StatsOptions& o, const CLI::App& stats) {
@@ -640,6 +722,18 @@ StatsRequest statsRequestOf(const StatsOptions& o, const CLI::App& stats) {
     if (stats.count("--levels"))
         settings.contourLevels = levelsOption(o.levels);
     settings.average = !o.noAverage;
+    const GivenOption given = [&](const char* name) { return stats.count(name) > 0; };
+    applyDensityOptions(settings, densityOptions(o.method, o.sigma, o.threads, o.noAverage, given),
+                        given("--levels"));
+    if (given("--grid-out")) {
+        if (o.dataPaths.size() > 1)
+            refuse("--grid-out: names one file, for a single data file");
+        requireFolderOf("--grid-out", o.gridOut);
+        for (const std::string& dataPath : o.dataPaths)
+            if (dataPath != "-" && sameFile(o.gridOut, dataPath))
+                refuse("--grid-out " + o.gridOut + ": is the data file");
+        request.gridPath = o.gridOut;
+    }
     if (stats.count("--maxima")) {
         const auto value = integerToken(trimmed(o.maxima));
         if (!value || *value < 0 || *value > maxDensityMaxima)
@@ -668,7 +762,7 @@ int runStats(const StatsOptions& o, const CLI::App& stats, std::ostream& out, st
                                         refuse(dataPath + ": is a folder, not a data file");
                                 }
                                 FileStatistics file = statisticsOfDataFile(
-                                    dataPath, request.settings, request.maxima);
+                                    dataPath, request.settings, request.maxima, request.gridPath);
                                 if (file.statistics.orientation.count == 0)
                                     err << "orivex: " << dataPath
                                         << ": no ordinary data; every figure is undefined\n";
@@ -681,6 +775,31 @@ int runStats(const StatsOptions& o, const CLI::App& stats, std::ostream& out, st
         out << statisticsJson(done);
     out.flush();
     return exitCode;
+}
+
+// --method, --sigma, --threads and --grid-out, the same for plot and stats.
+void addDensityOptions(CLI::App& command, std::string& method, std::string& sigma,
+                       std::string& threads, std::string& gridOut) {
+    command
+        .add_option("--method", method,
+                    "Density estimate: cone (the classic count, default), kamb (Kamb's cap, in "
+                    "sigma), schmidt (a 1 % cap) or fisher-kernel (in sigma)")
+        ->type_name("METHOD");
+    command
+        .add_option("--sigma", sigma,
+                    "The S of the kamb cap and the fisher-kernel: expected uniform value in "
+                    "sigma (default 3)")
+        ->type_name("S");
+    command
+        .add_option("--threads", threads,
+                    "Threads for counting, 1 to 1024 (default every core; the results are the "
+                    "same)")
+        ->type_name("N");
+    command
+        .add_option("--grid-out", gridOut,
+                    "Write the density grid as CSV: x,y,trend,plunge,value per node inside the "
+                    "circle")
+        ->type_name("FILE.csv");
 }
 
 void addStatsCommand(CLI::App& app, StatsOptions& o) {
@@ -709,6 +828,7 @@ void addStatsCommand(CLI::App& app, StatsOptions& o) {
         ->add_option("--maxima", o.maxima,
                      "How many local maxima of the density to report, 0 to 100 (default 3)")
         ->type_name("K");
+    addDensityOptions(*stats, o.method, o.sigma, o.threads, o.gridOut);
 }
 
 // One rose request: the plot shared by every data file, and where each goes.
@@ -947,8 +1067,8 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
                      "Counting grid nodes across the diameter, even, 20 to 100 (default 50)")
         ->type_name("N");
     plot->add_option("--levels", o.levels,
-                     "Contour levels L1,L2,...: 1 to 10 increasing numbers, in multiples of "
-                     "uniform density (default 1,2,...,10)")
+                     "Contour levels L1,L2,...: 1 to 10 increasing numbers, in the unit of the "
+                     "method (default 1,2,...,10; 2,4,...,10 sigma for kamb and fisher-kernel)")
         ->type_name("L1,L2,...");
     plot->add_flag("--no-average", o.noAverage, "Contour the counts without 8-neighbour smoothing");
     plot->add_option("--rotate", o.rotate,
@@ -966,6 +1086,7 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
                      "Start from a device configuration file (ORIVEX.INP format)")
         ->type_name("FILE");
     plot->add_flag("--stats", o.stats, "Print the concentration statistics of a contoured figure");
+    addDensityOptions(*plot, o.method, o.sigma, o.threads, o.gridOut);
     plot->add_option("--delimiter", o.delimiter,
                      "A table's delimiter: , ; | or tab (default: found from its header row)")
         ->type_name("D");

@@ -1,11 +1,13 @@
 #include "apps/orivex/batch_pipeline.h"
 
+#include "apps/orivex/progress_line.h"
 #include "apps/version.h"
 #include "devices/plotter_canvas.h"
 #include "devices/printer_canvas.h"
 #include "platform/files.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/diagram/density.h"
+#include "stereonet/diagram/density_table.h"
 #include "stereonet/diagram/load_data.h"
 #include "stereonet/diagram/matrix_file.h"
 #include "stereonet/diagram/report.h"
@@ -21,6 +23,19 @@ using namespace stereonet;
 namespace {
 
 const char* const standardInputPath = "/dev/stdin";
+
+std::string displayedPath(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+// The size of a regular file, 0 for standard input or a pipe.
+std::uint64_t fileSizeOf(const std::string& path) {
+    std::error_code error;
+    if (path == "-" || !std::filesystem::is_regular_file(path, error))
+        return 0;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
 
 // A device stream into a file that is put in place only when complete.
 class ReplacementSink : public ByteSink {
@@ -58,6 +73,7 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
     refuseTheDataFile(plot.outputPath, plot.dataPath, "--output");
     refuseTheDataFile(plot.matrixPath, plot.dataPath, "--matrix");
     refuseTheDataFile(plot.rotatedPath, plot.dataPath, "--rotated");
+    refuseTheDataFile(plot.gridPath, plot.dataPath, "--grid-out");
 
     Diagram diagram = prepareDiagram(plot.settings);
     MemoryRecords records;
@@ -72,11 +88,13 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
         TextWriter rotatedText;
         if (rotated)
             rotatedText = [&rotated](std::string_view text) { rotated->write(text); };
+        ProgressLine progress("reading " + displayedPath(plot.dataPath));
+        ProgressSink sink(records, data, fileSizeOf(plot.dataPath), progress);
         // A table (.csv, .tsv, .txt) is read as it stands, without conversion.
         if (isTablePath(plot.dataPath))
-            loadTableData(data, plot.table, diagram, records, rotatedText);
+            loadTableData(data, plot.table, diagram, sink, rotatedText);
         else
-            loadOrientationData(data, diagram, records, rotatedText);
+            loadOrientationData(data, diagram, sink, rotatedText);
     } catch (const Error& error) {
         if (error.file() == standardInputPath)
             throw Error("standard input", error.line(), error.reason());
@@ -119,12 +137,21 @@ std::vector<std::string> plotLoadedDiagram(const BatchPlot& plot, Diagram& diagr
     else
         canvas = std::make_unique<PrinterCanvas>(*sink, plot.horizontalPitch, plot.verticalPitch);
     renderDiagram(diagram, records, counts.get(), *canvas);
+    // The grid as contoured: after the smoothing where the method smooths.
+    std::optional<ReplacementFile> grid;
+    if (plot.gridPath) {
+        grid.emplace(*plot.gridPath);
+        // Without ordinary data there is no density: the header alone.
+        grid->write(counts ? densityGridTable(diagram, *counts) : densityGridTableHeader);
+    }
 
     // Every output in place only once the whole diagram has been made.
     if (rotated)
         rotated->commit();
     if (matrix)
         matrix->commit();
+    if (grid)
+        grid->commit();
     if (output)
         output->commit();
     return diagram.isContoured() ? concentrationReport(diagram) : std::vector<std::string>{};

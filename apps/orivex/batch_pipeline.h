@@ -33,6 +33,8 @@ struct BatchPlot {
     std::optional<std::string> rotatedPath;
     // How a data file that is a table (.csv, .tsv, .txt) is read.
     stereonet::TableOptions table;
+    // The density grid as a table (CSV), for a contoured diagram.
+    std::optional<std::string> gridPath;
 };
 
 // Plots the diagram and returns the lines of its concentration statistics

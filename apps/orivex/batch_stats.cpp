@@ -1,7 +1,9 @@
 #include "apps/orivex/batch_stats.h"
 
+#include "apps/orivex/progress_line.h"
 #include "platform/files.h"
 #include "stereonet/core/errors.h"
+#include "stereonet/diagram/density_table.h"
 #include "stereonet/diagram/load_data.h"
 #include "stereonet/diagram/statistics_json.h"
 
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 using namespace stereonet;
@@ -19,14 +22,52 @@ namespace {
 
 const char* const standardInputPath = "/dev/stdin";
 
-std::string fileName(const std::string& path) {
-    return path == "-" ? "standard input" : std::filesystem::path(path).filename().string();
+std::string displayedPath(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+// The size of a regular file, 0 for standard input or a pipe.
+std::uint64_t fileSizeOf(const std::string& path) {
+    std::error_code error;
+    if (path == "-" || !std::filesystem::is_regular_file(path, error))
+        return 0;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
 std::string fixed(double value, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+// The unit of the density as the report names it, and the word after a
+// multiple of it.
+std::string densityUnit(DensityMethod method) {
+    return std::string(densityMethodUnit(method));
+}
+
+std::string multipleWord(DensityMethod method) {
+    return isSigmaMethod(method) ? "sigma" : "times";
+}
+
+// What the density line says of the estimate after its unit.
+std::string estimateText(const FileStatistics& file, const DensitySummary& d) {
+    switch (d.method) {
+    case DensityMethod::Cone:
+        return "counting cone of " + fixed(d.coneAngle, 2) + " deg";
+    case DensityMethod::Kamb:
+        return "Kamb cap of " + fixed(d.coneAngle, 2) +
+               " deg, S = " + fixed(file.settings.sigma, 2);
+    case DensityMethod::Schmidt:
+        return "Schmidt cap of " + fixed(d.coneAngle, 2) + " deg (1 % of the hemisphere)";
+    case DensityMethod::FisherKernel:
+        return "Fisher kernel, k = " + fixed(d.kappa, 2) + ", S = " + fixed(file.settings.sigma, 2);
+    }
+    return "";
+}
+
+std::string fileName(const std::string& path) {
+    return path == "-" ? "standard input" : std::filesystem::path(path).filename().string();
 }
 
 // A figure as text: its value, or why it has none.
@@ -68,7 +109,8 @@ json fileJson(const FileStatistics& file) {
 
 } // namespace
 
-FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings settings, int maxima) {
+FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings settings, int maxima,
+                                    const std::optional<std::string>& gridPath) {
     settings.figure = Figure::Contoured;
     settings.hemisphere = Hemisphere::Lower;
     settings.dataFileName = path == "-" ? path : std::filesystem::path(path).filename().string();
@@ -76,7 +118,9 @@ FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings set
     MemoryRecords records;
     try {
         InputFile data(path == "-" ? standardInputPath : path);
-        loadOrientationData(data, diagram, records);
+        ProgressLine progress("reading " + displayedPath(path));
+        ProgressSink sink(records, data, fileSizeOf(path), progress);
+        loadOrientationData(data, diagram, sink);
     } catch (const Error& error) {
         if (error.file() == standardInputPath)
             throw Error("standard input", error.line(), error.reason());
@@ -85,7 +129,16 @@ FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings set
     FileStatistics result;
     result.path = path;
     result.settings = settings;
-    result.statistics = dataStatistics(diagram, records, maxima);
+    std::optional<ReplacementFile> grid;
+    if (gridPath)
+        grid.emplace(*gridPath);
+    auto contoured = std::make_unique<DensityMatrix>();
+    result.statistics = dataStatistics(diagram, records, maxima, contoured.get());
+    if (grid) {
+        grid->write(result.statistics.density ? densityGridTable(diagram, *contoured)
+                                              : densityGridTableHeader);
+        grid->commit();
+    }
     return result;
 }
 
@@ -138,12 +191,16 @@ std::string statisticsText(const FileStatistics& file) {
     if (s.density) {
         const DensitySummary& d = *s.density;
         out << "\n";
-        out << "  Density, " << coneDensityUnit << " (counting cone of " << fixed(d.coneAngle, 2)
-            << " deg, grid " << file.settings.gridSize << ", "
-            << (file.settings.average ? "averaged" : "not averaged") << ")\n";
+        const std::string times = multipleWord(d.method);
+        out << "  Density, " << densityUnit(d.method) << " (" << estimateText(file, d) << ", grid "
+            << file.settings.gridSize;
+        if (d.method == DensityMethod::Cone)
+            out << ", " << (file.settings.average ? "averaged" : "not averaged");
+        out << ")\n";
         out << row("  maximum", fixed(d.maximum.value, 3) + " at " + axisText(d.maximum.axis));
         out << row("  maximum concentration",
-                   std::to_string(d.concentration.maxConcentration) + " times uniform");
+                   std::to_string(d.concentration.maxConcentration) +
+                       (isSigmaMethod(d.method) ? " sigma" : " times uniform"));
         out << "  " << padded("  local maxima", 36) << "  value  axis\n";
         for (std::size_t k = 0; k < d.peaks.size(); ++k)
             out << row("    " + std::to_string(k + 1), rightAligned(fixed(d.peaks[k].value, 3), 7) +
@@ -153,12 +210,12 @@ std::string statisticsText(const FileStatistics& file) {
         for (int k = 0; k <= last; ++k)
             out << row("    " + std::to_string(k) +
                            (k == concentrationClasses - 1
-                                ? " or more times"
-                                : " to " + std::to_string(k + 1) + " times"),
+                                ? " or more " + times
+                                : " to " + std::to_string(k + 1) + " " + times),
                        rightAligned(fixed(d.concentration.areaPercent[k], 2), 6));
         out << "  " << padded("  area at or above a level", 36) << "per cent of the area\n";
         for (std::size_t k = 0; k < d.levelAreaPercent.size(); ++k)
-            out << row("    " + file.settings.contourLevels[k].label + " times",
+            out << row("    " + file.settings.contourLevels[k].label + " " + times,
                        rightAligned(fixed(d.levelAreaPercent[k], 2), 6));
     }
     return out.str();

@@ -3,6 +3,7 @@
 #include "stereonet/diagram/data_statistics.h"
 #include "stereonet/diagram/settings.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,11 @@ struct FileStatistics {
 // settings ask for it) and computes its statistics with up to maxima local
 // maxima of the density. Throws stereonet::Error for bad data or settings;
 // a failed file operation throws as the platform's file layer does.
+// With gridPath, the density grid as contoured goes there as a CSV table
+// (densityGridTable), put in place once complete.
 FileStatistics statisticsOfDataFile(const std::string& path, stereonet::DiagramSettings settings,
-                                    int maxima);
+                                    int maxima,
+                                    const std::optional<std::string>& gridPath = std::nullopt);
 
 // The figures in aligned columns with their units, ending in a line end.
 std::string statisticsText(const FileStatistics& file);

@@ -50,8 +50,13 @@ CountingCone countingCone(const DiagramGeometry& geometry, long sampleSize) {
     return cone;
 }
 
-void countDatum(DensityMatrix& matrix, const DiagramGeometry& geometry, const CountingCone& cone,
-                double azimuth, double colatitude) {
+namespace {
+
+// The classic count, adding through add(i, j): into the float matrix of the
+// interactive program, or into one worker's integer counts.
+template <typename Add>
+void countDatumWith(Add&& add, const DiagramGeometry& geometry, const CountingCone& cone,
+                    double azimuth, double colatitude) {
     const double s = geometry.nodeSpacing;
     const int c = geometry.centreIndex;
     const int last = geometry.lastIndex;
@@ -81,25 +86,47 @@ void countDatum(DensityMatrix& matrix, const DiagramGeometry& geometry, const Co
                     nodeAzimuth = 2.0 * pi - nodeAzimuth;
                 const double nodeColatitude = 2.0 * arcSine(d / scale);
                 if (angularDistance(colatitude, nodeColatitude, azimuth - nodeAzimuth) <= alpha)
-                    matrix.at(i, j) += 1.0f;
+                    add(i, j);
             } else if (colatitude <= alpha) {
-                matrix.at(i, j) += 1.0f;
+                add(i, j);
             }
         }
     }
 }
 
-void countOrdinaryDatum(DensityMatrix& matrix, const DiagramGeometry& geometry,
-                        const CountingCone& cone, double azimuth, double colatitude) {
+template <typename Add>
+void countOrdinaryDatumWith(Add&& add, const DiagramGeometry& geometry, const CountingCone& cone,
+                            double azimuth, double colatitude) {
     if (azimuth >= 2.0 * pi)
         azimuth -= 2.0 * pi;
-    countDatum(matrix, geometry, cone, azimuth, colatitude);
+    countDatumWith(add, geometry, cone, azimuth, colatitude);
     if (colatitude >= cone.antipodeLimit) {
         double antipodeAzimuth = azimuth + pi;
         if (antipodeAzimuth >= 2.0 * pi)
             antipodeAzimuth -= 2.0 * pi;
-        countDatum(matrix, geometry, cone, antipodeAzimuth, pi - colatitude);
+        countDatumWith(add, geometry, cone, antipodeAzimuth, pi - colatitude);
     }
+}
+
+} // namespace
+
+void countDatum(DensityMatrix& matrix, const DiagramGeometry& geometry, const CountingCone& cone,
+                double azimuth, double colatitude) {
+    countDatumWith([&matrix](int i, int j) { matrix.at(i, j) += 1.0f; }, geometry, cone, azimuth,
+                   colatitude);
+}
+
+void countOrdinaryDatum(DensityMatrix& matrix, const DiagramGeometry& geometry,
+                        const CountingCone& cone, double azimuth, double colatitude) {
+    countOrdinaryDatumWith([&matrix](int i, int j) { matrix.at(i, j) += 1.0f; }, geometry, cone,
+                           azimuth, colatitude);
+}
+
+void countOrdinaryDatum(NodeCounts& counts, const DiagramGeometry& geometry,
+                        const CountingCone& cone, double azimuth, double colatitude) {
+    countOrdinaryDatumWith(
+        [&counts](int i, int j) { ++counts.values[(j - 1) * densityMatrixSide + (i - 1)]; },
+        geometry, cone, azimuth, colatitude);
 }
 
 } // namespace stereonet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stereonet/core/density_matrix.h"
+#include "stereonet/core/density_methods.h"
 #include "stereonet/core/geometry.h"
 
 namespace stereonet {
@@ -36,6 +37,10 @@ void countDatum(DensityMatrix& matrix, const DiagramGeometry& geometry, const Co
 // One ordinary datum as the contoured diagram counts it: itself, and its
 // antipode when it lies near enough to the primitive circle.
 void countOrdinaryDatum(DensityMatrix& matrix, const DiagramGeometry& geometry,
+                        const CountingCone& cone, double azimuth, double colatitude);
+// The same into one worker's integer counts: summed afterwards, in any
+// order, they give the very counts of the float matrix (below 2^24 a node).
+void countOrdinaryDatum(NodeCounts& counts, const DiagramGeometry& geometry,
                         const CountingCone& cone, double azimuth, double colatitude);
 
 } // namespace stereonet

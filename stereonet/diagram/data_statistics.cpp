@@ -35,7 +35,8 @@ double percentAtOrAbove(const DensityMatrix& matrix, const DiagramGeometry& geom
 
 } // namespace
 
-DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, int maxima) {
+DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, int maxima,
+                              DensityMatrix* contoured) {
     DataStatistics result;
     const LoadedData& data = diagram.data;
     result.planes = data.planeCount;
@@ -56,8 +57,21 @@ DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, in
     prepareDensityForContouring(diagram, *matrix);
     computeConcentrationStatistics(*matrix, diagram.geometry, diagram.statistics);
 
+    if (contoured)
+        *contoured = *matrix;
+
     DensitySummary density;
-    const double coneAngle = countingCone(diagram.geometry, data.sampleSize).countingAngle;
+    const DiagramSettings& settings = diagram.settings;
+    density.method = settings.densityMethod;
+    double coneAngle = 0.0;
+    if (settings.densityMethod == DensityMethod::Cone) {
+        coneAngle = countingCone(diagram.geometry, data.sampleSize).countingAngle;
+    } else {
+        const MethodConstants constants =
+            methodConstants(settings.densityMethod, data.sampleSize, settings.sigma);
+        coneAngle = constants.characteristicAngle;
+        density.kappa = constants.kappa;
+    }
     density.coneAngle = coneAngle * degreesPerRadian;
     density.maximum = densityMaximum(*matrix, diagram.geometry);
     density.concentration = diagram.statistics;

@@ -11,13 +11,18 @@
 
 namespace stereonet {
 
-// The contoured density of a data set, in multiples of the uniform density
-// (the counting cone holds 1/N of the hemisphere): what the screen's
+// The contoured density of a data set, in the unit of its method (for the
+// classic cone, which holds 1/N of the hemisphere, multiples of the uniform
+// density): what the screen's
 // statistics page shows, with the true maximum, its axis and the local
 // maxima.
 struct DensitySummary {
-    // The counting cone's semi-angle, in degrees.
+    DensityMethod method = DensityMethod::Cone;
+    // The counting cone's (or cap's) semi-angle, in degrees; for the kernel
+    // the angle at which the weight falls to 1/e.
     double coneAngle = 0.0;
+    // The kernel's concentration k (fisher-kernel only).
+    double kappa = 0.0;
     DensityPeak maximum;
     ConcentrationStatistics concentration;
     // For every contour level, the share of the circle's nodes at or above
@@ -42,6 +47,8 @@ struct DataStatistics {
 // into diagram (its grid, levels and averaging decide the density), with up
 // to maxima local maxima more than one counting cone apart. Throws
 // GridSpacingTooLarge as the counting does.
-DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, int maxima);
+// The density as contoured goes to contoured when given.
+DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, int maxima,
+                              DensityMatrix* contoured = nullptr);
 
 } // namespace stereonet

@@ -1,25 +1,154 @@
 #include "stereonet/diagram/density.h"
 
 #include "stereonet/core/counting.h"
+#include "stereonet/core/density_methods.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/core/smoothing.h"
+#include "stereonet/core/worker_pool.h"
+
+#include <memory>
+#include <vector>
 
 namespace stereonet {
+
+namespace {
+
+// Records gathered before the workers take them, and the share of one
+// worker at a time: large enough that handing out costs nothing, small
+// enough that the workers finish together.
+constexpr std::size_t batchSize = std::size_t{1} << 16;
+constexpr std::size_t pieceSize = 2048;
+
+// Every record of the source counted by count(worker, block) on the pool.
+// While the workers count one batch the source fills the next, so reading
+// and counting overlap. A block of a batch's size or more (records held in
+// memory) is counted in place, before the source moves on.
+template <typename Count>
+void countInParallel(RecordSource& records, WorkerPool& pool, const Count& count) {
+    std::vector<OrientationRecord> filling;
+    std::vector<OrientationRecord> running;
+    auto launch = [&pool, &count](RecordBlock block) {
+        pool.start(block.size(), pieceSize,
+                   [&count, block](int worker, std::size_t first, std::size_t last) {
+                       count(worker, block.subspan(first, last - first));
+                   });
+    };
+    auto launchFilling = [&] {
+        pool.wait();
+        running.swap(filling);
+        filling.clear();
+        launch(RecordBlock(running));
+    };
+    try {
+        records.forEachBlock([&](RecordBlock block) {
+            if (block.size() >= batchSize) {
+                if (!filling.empty())
+                    launchFilling();
+                launch(block);
+                pool.wait();
+                return;
+            }
+            if (filling.capacity() < batchSize)
+                filling.reserve(batchSize);
+            filling.insert(filling.end(), block.begin(), block.end());
+            if (filling.size() >= batchSize)
+                launchFilling();
+        });
+        if (!filling.empty())
+            launchFilling();
+        pool.wait();
+    } catch (...) {
+        // The workers may still read a batch of this frame.
+        try {
+            pool.wait();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+template <typename Each> void forEachNode(const DiagramGeometry& geometry, const Each& each) {
+    for (int j = 1; j <= geometry.lastIndex; ++j)
+        for (int i = 1; i <= geometry.lastIndex; ++i)
+            each(i, j, (j - 1) * densityMatrixSide + (i - 1));
+}
+
+void countCone(const Diagram& diagram, RecordSource& records, WorkerPool& pool,
+               DensityMatrix& matrix) {
+    const DiagramGeometry& geometry = diagram.geometry;
+    const CountingCone cone = countingCone(geometry, diagram.data.sampleSize);
+    auto counts = std::make_unique<NodeCounts[]>(static_cast<std::size_t>(pool.size()));
+    countInParallel(records, pool, [&](int worker, RecordBlock block) {
+        NodeCounts& own = counts[static_cast<std::size_t>(worker)];
+        for (const OrientationRecord& record : block)
+            countOrdinaryDatum(own, geometry, cone, record.azimuth, record.colatitude);
+    });
+    forEachNode(geometry, [&](int i, int j, int k) {
+        long long total = 0;
+        for (int w = 0; w < pool.size(); ++w)
+            total += counts[static_cast<std::size_t>(w)].values[k];
+        matrix.at(i, j) = static_cast<float>(total);
+    });
+}
+
+void countMethod(const Diagram& diagram, RecordSource& records, WorkerPool& pool,
+                 DensityMatrix& matrix) {
+    const DiagramGeometry& geometry = diagram.geometry;
+    const DiagramSettings& settings = diagram.settings;
+    const MethodConstants constants =
+        methodConstants(settings.densityMethod, diagram.data.sampleSize, settings.sigma);
+    auto nodes = std::make_unique<NodeVectors>();
+    prepareNodeVectors(*nodes, geometry);
+    const auto workers = static_cast<std::size_t>(pool.size());
+    if (settings.densityMethod == DensityMethod::FisherKernel) {
+        auto sums = std::make_unique<NodeSums[]>(workers);
+        countInParallel(records, pool, [&](int worker, RecordBlock block) {
+            NodeSums& own = sums[static_cast<std::size_t>(worker)];
+            for (const OrientationRecord& record : block)
+                addToSums(own, *nodes, geometry, constants, record.azimuth, record.colatitude);
+        });
+        forEachNode(geometry, [&](int i, int j, int k) {
+            KernelFixed total = 0;
+            for (std::size_t w = 0; w < workers; ++w)
+                total += sums[w].values[k];
+            matrix.at(i, j) = static_cast<float>(static_cast<double>(total) / kernelFixedScale /
+                                                 constants.divisor);
+        });
+        return;
+    }
+    auto counts = std::make_unique<NodeCounts[]>(workers);
+    countInParallel(records, pool, [&](int worker, RecordBlock block) {
+        NodeCounts& own = counts[static_cast<std::size_t>(worker)];
+        for (const OrientationRecord& record : block)
+            addToCounts(own, *nodes, geometry, constants, record.azimuth, record.colatitude);
+    });
+    forEachNode(geometry, [&](int i, int j, int k) {
+        long long total = 0;
+        for (std::size_t w = 0; w < workers; ++w)
+            total += counts[w].values[k];
+        matrix.at(i, j) = static_cast<float>(static_cast<double>(total) / constants.divisor);
+    });
+}
+
+} // namespace
 
 void countDensity(const Diagram& diagram, RecordSource& records, DensityMatrix& matrix) {
     const DiagramGeometry& geometry = diagram.geometry;
     if (!gridSpacingFits(geometry))
         throw GridSpacingTooLarge();
-    const CountingCone cone = countingCone(geometry, diagram.data.sampleSize);
     clearDensityMatrix(matrix, geometry);
-    records.forEachRecord([&](const OrientationRecord& record) {
-        countOrdinaryDatum(matrix, geometry, cone, record.azimuth, record.colatitude);
-    });
+    WorkerPool pool(threadCountOf(diagram.settings.threads));
+    if (diagram.settings.densityMethod == DensityMethod::Cone)
+        countCone(diagram, records, pool, matrix);
+    else
+        countMethod(diagram, records, pool, matrix);
 }
 
 void prepareDensityForContouring(Diagram& diagram, DensityMatrix& matrix) {
     bool normalised = true;
-    if (diagram.settings.average)
+    // The smoothing belongs to the classic count; the other estimates are
+    // drawn as they are defined.
+    if (diagram.settings.average && diagram.settings.densityMethod == DensityMethod::Cone)
         normalised = smoothDensityMatrix(matrix, diagram.geometry);
     diagram.statistics.matrixNotNormalised = !normalised;
 }

@@ -118,7 +118,9 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
     loader.start(readHeaderLine(dataFile, 80), dataFile.path());
     while (!atEndOfData(dataFile)) {
         long line = dataFile.lineNumber();
-        DataLineRead read = readCheckedDataLine(dataFile);
+        DataLineRead read;
+        if (!readWellFormedDataLine(dataFile, read))
+            read = readCheckedDataLine(dataFile);
         loader.add(read.line, read.separator, dataFile.path(), line);
     }
 }

@@ -3,6 +3,7 @@
 #include "stereonet/diagram/diagram.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace stereonet {
@@ -11,7 +12,9 @@ namespace stereonet {
 // that show it and the command line.
 
 // "  k times uniform occupies pp.pp % of the area", for the class of k.
-std::string areaLine(int multiple, double percent);
+std::string areaLine(int multiple, double percent, std::string_view unit = "times uniform");
+// "times uniform", or "sigma" for the sigma methods.
+std::string_view concentrationUnit(const DiagramSettings& settings);
 // The last class the report lists: the maximum concentration, at most the
 // table's last class, 0 when there is none.
 int lastConcentrationClass(const ConcentrationStatistics& statistics);

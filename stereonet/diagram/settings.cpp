@@ -31,4 +31,25 @@ std::vector<ContourLevel> defaultContourLevels() {
     return levels;
 }
 
+std::string densityLegend(const DiagramSettings& settings) {
+    switch (settings.densityMethod) {
+    case DensityMethod::Cone:
+        return "";
+    case DensityMethod::Kamb:
+        return "sigma (Kamb)";
+    case DensityMethod::Schmidt:
+        return "times uniform (Schmidt 1 %)";
+    case DensityMethod::FisherKernel:
+        return "sigma (Fisher kernel)";
+    }
+    return "";
+}
+
+std::vector<ContourLevel> defaultSigmaLevels() {
+    std::vector<ContourLevel> levels;
+    for (int i = 2; i <= 10; i += 2)
+        levels.push_back({static_cast<double>(i), std::to_string(i)});
+    return levels;
+}
+
 } // namespace stereonet

@@ -2,6 +2,7 @@
 
 #include "stereonet/core/counting_grid.h"
 #include "stereonet/core/geometry.h"
+#include "stereonet/core/density_methods.h"
 
 #include <optional>
 #include <string>
@@ -75,9 +76,23 @@ struct DiagramSettings {
     std::vector<SmallCircle> smallCircles;
     bool eigenvectors = false;
     bool fisherMean = false;
+    // How the density is estimated; the classic cone unless the command
+    // line asks for another. sigma is the S of the Kamb cap and the kernel.
+    DensityMethod densityMethod = DensityMethod::Cone;
+    double sigma = 3.0;
+    // Threads for counting; 0 takes every core. The results do not depend
+    // on it.
+    int threads = 0;
 };
 
 // 1 to 10 levels of 1 ... 10 times uniform, as the form starts.
 std::vector<ContourLevel> defaultContourLevels();
+// What the legend adds after the contour levels to name the method and its
+// unit: nothing for the classic cone, whose levels have always been
+// multiples of the uniform density.
+std::string densityLegend(const DiagramSettings& settings);
+
+// 2, 4, 6, 8 and 10 sigma, the levels of the sigma methods.
+std::vector<ContourLevel> defaultSigmaLevels();
 
 } // namespace stereonet

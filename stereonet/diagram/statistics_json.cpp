@@ -71,15 +71,25 @@ json statisticsJsonObject(const DataStatistics& s, const DiagramSettings& settin
         return result;
     }
     const DensitySummary& d = *s.density;
-    json density = {{"method", "cone"},
-                    {"unit", coneDensityUnit},
+    const bool cone = d.method == DensityMethod::Cone;
+    json density = {{"method", densityMethodName(d.method)},
+                    {"unit", densityMethodUnit(d.method)},
                     {"grid", settings.gridSize},
-                    {"averaged", settings.average},
-                    {"cone_angle", d.coneAngle},
-                    {"maximum", d.maximum.value},
-                    {"maximum_trend", d.maximum.axis.trend},
-                    {"maximum_plunge", d.maximum.axis.plunge},
-                    {"maximum_concentration", d.concentration.maxConcentration}};
+                    {"averaged", cone && settings.average}};
+    if (isSigmaMethod(d.method))
+        density["sigma"] = settings.sigma;
+    if (d.method == DensityMethod::FisherKernel)
+        density["kernel_k"] = d.kappa;
+    // The angle of the estimate: the counting cone, the cap, or the angle
+    // at which the kernel's weight falls to 1/e.
+    const char* angle = cone                                      ? "cone_angle"
+                        : d.method == DensityMethod::FisherKernel ? "kernel_angle"
+                                                                  : "cap_angle";
+    density.update(json{{angle, d.coneAngle},
+                        {"maximum", d.maximum.value},
+                        {"maximum_trend", d.maximum.axis.trend},
+                        {"maximum_plunge", d.maximum.axis.plunge},
+                        {"maximum_concentration", d.concentration.maxConcentration}});
     json areas = json::array();
     const int last = std::min(d.concentration.maxConcentration, concentrationClasses - 1);
     for (int k = 0; k <= last; ++k)

@@ -3,6 +3,7 @@
 #include "stereonet/core/errors.h"
 #include "stereonet/core/numbers.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -155,7 +156,71 @@ DataLineRead readDataLineFrom(LineSource& source, bool limited) {
     return read;
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool endsFieldByte(char c) {
+    return c == endOfFileCharacter || isLineEnd(static_cast<unsigned char>(c));
+}
+
+// A number token of the well-formed line at text[at]: its value when it is
+// a number of at most 40 characters within the angle limits, ended by a
+// blank or a tab; at moves past the token.
+std::optional<double> wellFormedNumber(std::string_view text, std::size_t& at) {
+    const std::size_t start = at;
+    while (at < text.size() && !isBlank(text[at]) && !endsFieldByte(text[at]))
+        ++at;
+    if (at >= text.size() || !isBlank(text[at]) || at - start > 40)
+        return std::nullopt;
+    const std::optional<double> value = parseNumberToken(text.substr(start, at - start));
+    if (!value || !(*value >= -largestDataAngle && *value <= largestDataAngle))
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
+
+bool readWellFormedDataLine(InputFile& file, DataLineRead& read) {
+    const std::string_view text = file.buffered();
+    std::size_t at = 0;
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
+    const std::optional<double> first = wellFormedNumber(text, at);
+    if (!first)
+        return false;
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
+    const std::optional<double> second = wellFormedNumber(text, at);
+    // The blank or tab that ends the second angle is the first of the four
+    // characters after it.
+    if (!second || at + 4 > text.size())
+        return false;
+    for (std::size_t k = at + 1; k < at + 4; ++k)
+        if (endsFieldByte(text[k]))
+            return false;
+    read.line.firstAngle = *first;
+    read.line.secondAngle = *second;
+    read.line.directionLetter = capital(static_cast<unsigned char>(text[at + 1]));
+    read.separator = capital(static_cast<unsigned char>(text[at + 2]));
+    read.line.symbolLetter = capital(static_cast<unsigned char>(text[at + 3]));
+    read.text.clear();
+    at += 4;
+    while (at < text.size() && !endsFieldByte(text[at]))
+        ++at;
+    // The line end taken as skipRestOfLine takes it; a character 26, or a
+    // line end at the block's edge, is left to the full reader.
+    if (at >= text.size() || text[at] == endOfFileCharacter)
+        return false;
+    if (text[at] == '\r') {
+        if (at + 1 >= text.size())
+            return false;
+        if (text[at + 1] == '\n')
+            ++at;
+    }
+    file.skipBuffered(at + 1);
+    return true;
+}
 
 HeaderLine readHeaderLine(InputFile& file, int maxHeader) {
     LineSource source{file, false, {}};

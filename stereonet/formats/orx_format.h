@@ -44,6 +44,12 @@ DataLineRead readDataLine(InputFile& file);
 // As the programs read their data: readDataLine, and an angle outside
 // -largestDataAngle to largestDataAngle is an input error too.
 DataLineRead readCheckedDataLine(InputFile& file);
+// readCheckedDataLine for a line that stands whole in the file's buffer
+// and holds nothing unusual (two numbers on the line, the four characters,
+// the line end): true with the line read as readCheckedDataLine reads it;
+// false with nothing taken otherwise, for readCheckedDataLine to read the
+// line and report what is wrong with it. read.text is left empty.
+bool readWellFormedDataLine(InputFile& file, DataLineRead& read);
 // atEndOfData and readCheckedDataLine in one, keeping the line's text as
 // well: false at the end of the data, else true with the line in read.
 bool readNextDataLine(InputFile& file, DataLineRead& read);

@@ -234,7 +234,7 @@ def test_any_real_dtype_and_broadcast_shapes():
     (lambda: orivex.statistics([1, np.nan, 3], [10, 20, 30]), r"trend\[1\]: nan is not a number"),
     (lambda: orivex.density(np.zeros((2, 2)), [[1, 2], [np.nan, 3]]), r"plunge\[\(1, 0\)\]"),
     (lambda: orivex.pole([10, 20], [30, 100]), r"dip\[1\]: 100\.0 is outside 0 to 90"),
-    (lambda: orivex.density([1], [2], method="kamb"), r"method: must be one of cone"),
+    (lambda: orivex.density([1], [2], method="gauss"), r"method: must be one of cone, kamb, schmidt, fisher-kernel"),
     (lambda: orivex.density([1], [2], grid=21), r"grid: must be even, 20 to 100"),
     (lambda: orivex.density([1], [2], threads=0), r"threads"),
     (lambda: orivex.density([], []), r"no data"),
@@ -334,3 +334,17 @@ def test_read_table_gives_the_data_of_the_orx_that_import_writes(tmp_path):
         bad = tmp_path / "bad.csv"
         bad.write_text("strike,dip\n120,30\n130,95\n")
         orivex.read_table(str(bad))
+
+
+@pytest.mark.parametrize("method", ["cone", "kamb", "schmidt", "fisher-kernel"])
+def test_density_of_each_method_gives_the_maximum_of_orivex_stats(method):
+    stats = json.loads(run_orivex("stats", "--json", "--method", method,
+                                  SAMPLES / "FOLD.ORX"))["density"]
+    data = orivex.read_orx(str(SAMPLES / "FOLD.ORX"))
+    trend, plunge, _ = ordinary(data)
+    one = orivex.density(trend, plunge, method=method, threads=1)
+    many = orivex.density(trend, plunge, method=method, threads=4)
+    values = one["values"][~np.isnan(one["values"])]
+    assert one["unit"] == stats["unit"]
+    assert values.max() == pytest.approx(stats["maximum"], rel=1e-12)
+    np.testing.assert_array_equal(one["values"], many["values"])

@@ -1,0 +1,261 @@
+#include "stereonet/core/density_methods.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace stereonet {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// From this colatitude on a node may be found quicker in the list of the
+// nodes by colatitude than in a square.
+constexpr double farColatitude = 110.0 / 180.0 * pi;
+
+int nodeIndex(int i, int j) {
+    return (j - 1) * densityMatrixSide + (i - 1);
+}
+
+double dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The direction x of a datum or of its antipode, as the square of
+// candidates needs it: its projection (east, north) at the radius
+// scale sin(colatitude / 2), cos(colatitude / 2) and sin(colatitude).
+struct SquareCentre {
+    std::array<double, 3> x;
+    double east;
+    double north;
+    double radius;
+    double colatitude;
+    double cosHalf;
+    double sinColatitude;
+};
+
+// Calls visit(node index, u . x) for every node inside the projection that
+// can lie within the angle reach of the direction x. Two bounds on the
+// distance in the plane from x to such a node, the smaller taken:
+//  - the equal-area projection stretches no length by more than
+//    scale / (2 cos(theta / 2)) at colatitude theta, and every point of the
+//    arc from x to the node lies at a colatitude below colatitude + reach,
+//    where cos(theta / 2) is at least cos(colatitude / 2) - reach / 2;
+//  - the node's radius differs from x's by at most scale * reach / 2 (the
+//    radius scale sin(theta / 2) changes by at most scale / 2 a radian),
+//    and its azimuth by at most asin(v), v = sin(reach) / sin(colatitude)
+//    (the widest azimuth of a small circle seen from the pole; asin v is at
+//    most v / sqrt(1 - v^2)), an arc of at most the largest radius times
+//    that angle.
+template <typename Visit>
+void visitSquare(const NodeVectors& nodes, const DiagramGeometry& geometry,
+                 const SquareCentre& centre, double reach, double sinReach, Visit&& visit) {
+    if (centre.colatitude - reach > nodes.largestColatitude + 1e-9)
+        return;
+    const int last = geometry.lastIndex;
+    const int c = geometry.centreIndex;
+    const double s = geometry.nodeSpacing;
+    const double scale = geometry.equalAreaScale;
+    const double largestRadius = std::min(scale, centre.radius + scale * reach / 2.0);
+    double h = largestRadius + centre.radius;
+    const double leastCosHalf = centre.cosHalf - reach / 2.0;
+    if (leastCosHalf > 0.17)
+        h = std::min(h, reach * scale / (2.0 * leastCosHalf));
+    if (centre.sinColatitude > 2.0 * sinReach) {
+        const double v = sinReach / centre.sinColatitude;
+        h = std::min(h, scale * reach / 2.0 + largestRadius * v / std::sqrt(1.0 - v * v));
+    }
+    h = h * (1.0 + 1e-9) + 1e-9 * s;
+    const double east = centre.east;
+    const double north = centre.north;
+    const std::array<double, 3>& x = centre.x;
+    const int firstColumn = std::max(1, static_cast<int>(std::ceil((east - h) / s)) + c);
+    const int lastColumn = std::min(last, static_cast<int>(std::floor((east + h) / s)) + c);
+    const int firstRow = std::max(1, static_cast<int>(std::ceil((north - h) / s)) + c);
+    const int lastRow = std::min(last, static_cast<int>(std::floor((north + h) / s)) + c);
+    // Near the far pole the projection stretches without bound (the pole
+    // itself is the whole outer circle), but the nodes there are few: those
+    // of colatitude at least colatitude - reach, when fewer than the
+    // square's, are taken from the list in order of colatitude instead.
+    if (centre.colatitude + reach > farColatitude) {
+        const double lowest = centre.colatitude - reach - 1e-9;
+        const auto& list = nodes.byColatitude;
+        const auto end = std::partition_point(
+            list.begin(), list.end(),
+            [lowest](const std::pair<double, int>& node) { return node.first >= lowest; });
+        const long listed = end - list.begin();
+        const long squared = static_cast<long>(std::max(0, lastRow - firstRow + 1)) *
+                             std::max(0, lastColumn - firstColumn + 1);
+        if (listed < squared) {
+            for (auto node = list.begin(); node != end; ++node)
+                visit(node->second, dot(nodes.unit[node->second], x));
+            return;
+        }
+    }
+    for (int j = firstRow; j <= lastRow; ++j)
+        for (int i = firstColumn; i <= lastColumn; ++i) {
+            const int k = nodeIndex(i, j);
+            if (nodes.inside[k])
+                visit(k, dot(nodes.unit[k], x));
+        }
+}
+
+// Every node whose c = |u . x| reaches the threshold, each once: through
+// the squares around x (u . x > 0) and around -x (u . x < 0) while the
+// reach stays below a right angle, through every node otherwise.
+template <typename Visit>
+void visitReachedNodes(const NodeVectors& nodes, const DiagramGeometry& geometry,
+                       const MethodConstants& constants, double azimuth, double colatitude,
+                       Visit&& visit) {
+    const std::array<double, 3> x = unitVector(azimuth, colatitude);
+    const double t = constants.threshold;
+    if (t <= 0.5) {
+        for (int k = 0; k < densityMatrixSide * densityMatrixSide; ++k)
+            if (nodes.inside[k]) {
+                const double cosine = std::fabs(dot(nodes.unit[k], x));
+                if (cosine >= t)
+                    visit(k, cosine);
+            }
+        return;
+    }
+    const double scale = geometry.equalAreaScale;
+    const double sinColatitude = std::sqrt(x[0] * x[0] + x[1] * x[1]);
+    const double sinHalf = std::sqrt(std::max(0.0, (1.0 - x[2]) / 2.0));
+    const double cosHalf = std::sqrt(std::max(0.0, (1.0 + x[2]) / 2.0));
+    // The azimuth's sine and cosine from the unit vector: x = sin(colatitude)
+    // (sin azimuth, cos azimuth); at the centre any azimuth does.
+    const double sinAz = sinColatitude > 0.0 ? x[0] / sinColatitude : 0.0;
+    const double cosAz = sinColatitude > 0.0 ? x[1] / sinColatitude : 1.0;
+    const double r = scale * sinHalf;
+    const double rAntipode = scale * cosHalf;
+    const auto reached = [&](int k, double cosine) {
+        if (cosine >= t)
+            visit(k, cosine);
+    };
+    visitSquare(nodes, geometry, {x, r * sinAz, r * cosAz, r, colatitude, cosHalf, sinColatitude},
+                constants.reach, constants.sinReach, reached);
+    visitSquare(nodes, geometry,
+                {{-x[0], -x[1], -x[2]},
+                 -rAntipode * sinAz,
+                 -rAntipode * cosAz,
+                 rAntipode,
+                 pi - colatitude,
+                 sinHalf,
+                 sinColatitude},
+                constants.reach, constants.sinReach, reached);
+}
+
+} // namespace
+
+std::string_view densityMethodName(DensityMethod method) {
+    switch (method) {
+    case DensityMethod::Cone:
+        return "cone";
+    case DensityMethod::Kamb:
+        return "kamb";
+    case DensityMethod::Schmidt:
+        return "schmidt";
+    case DensityMethod::FisherKernel:
+        return "fisher-kernel";
+    }
+    return "";
+}
+
+std::optional<DensityMethod> densityMethodOfName(std::string_view name) {
+    for (DensityMethod method : {DensityMethod::Cone, DensityMethod::Kamb, DensityMethod::Schmidt,
+                                 DensityMethod::FisherKernel})
+        if (densityMethodName(method) == name)
+            return method;
+    return std::nullopt;
+}
+
+bool isSigmaMethod(DensityMethod method) {
+    return method == DensityMethod::Kamb || method == DensityMethod::FisherKernel;
+}
+
+std::string_view densityMethodUnit(DensityMethod method) {
+    return isSigmaMethod(method) ? "sigma" : "multiples of uniform density";
+}
+
+MethodConstants methodConstants(DensityMethod method, long sampleSize, double sigma) {
+    MethodConstants constants;
+    constants.method = method;
+    const double n = static_cast<double>(sampleSize);
+    const double s2 = sigma * sigma;
+    switch (method) {
+    case DensityMethod::Kamb: {
+        const double p = s2 / (n + s2);
+        constants.threshold = 1.0 - p;
+        constants.divisor = std::sqrt(n * p * (1.0 - p));
+        constants.characteristicAngle = std::acos(constants.threshold);
+        break;
+    }
+    case DensityMethod::Cone:
+    case DensityMethod::Schmidt:
+        constants.threshold = 0.99;
+        constants.divisor = n / 100.0;
+        constants.characteristicAngle = std::acos(constants.threshold);
+        break;
+    case DensityMethod::FisherKernel: {
+        const double k = 2.0 * (1.0 + n / s2);
+        constants.kappa = k;
+        constants.threshold = std::max(-1.0, 1.0 + std::log(smallestKernelWeight) / k);
+        constants.divisor = std::sqrt(n * (k / 2.0 - 1.0) / (k * k));
+        constants.characteristicAngle = std::acos(std::max(-1.0, 1.0 - 1.0 / k));
+        break;
+    }
+    }
+    constants.reach = std::acos(constants.threshold);
+    constants.sinReach = std::sin(constants.reach);
+    return constants;
+}
+
+std::array<double, 3> unitVector(double azimuth, double colatitude) {
+    const double sinColatitude = std::sin(colatitude);
+    return {sinColatitude * std::sin(azimuth), sinColatitude * std::cos(azimuth),
+            std::cos(colatitude)};
+}
+
+void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry) {
+    const double s = geometry.nodeSpacing;
+    const int c = geometry.centreIndex;
+    const double scale = geometry.equalAreaScale;
+    nodes.inside.fill(false);
+    nodes.largestColatitude = 0.0;
+    nodes.byColatitude.clear();
+    for (int j = 1; j <= geometry.lastIndex; ++j)
+        for (int i = 1; i <= geometry.lastIndex; ++i) {
+            const double dx = (i - c) * s;
+            const double dy = (j - c) * s;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > scale)
+                continue;
+            const int k = nodeIndex(i, j);
+            const double colatitude = 2.0 * std::asin(std::min(1.0, d / scale));
+            const double azimuth = d > 0.0 ? std::atan2(dx, dy) : 0.0;
+            nodes.unit[k] = unitVector(azimuth, colatitude);
+            nodes.inside[k] = true;
+            nodes.largestColatitude = std::max(nodes.largestColatitude, colatitude);
+            nodes.byColatitude.emplace_back(colatitude, k);
+        }
+    std::sort(nodes.byColatitude.begin(), nodes.byColatitude.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+}
+
+void addToCounts(NodeCounts& counts, const NodeVectors& nodes, const DiagramGeometry& geometry,
+                 const MethodConstants& constants, double azimuth, double colatitude) {
+    visitReachedNodes(nodes, geometry, constants, azimuth, colatitude,
+                      [&](int k, double) { ++counts.values[k]; });
+}
+
+void addToSums(NodeSums& sums, const NodeVectors& nodes, const DiagramGeometry& geometry,
+               const MethodConstants& constants, double azimuth, double colatitude) {
+    const double k = constants.kappa;
+    visitReachedNodes(nodes, geometry, constants, azimuth, colatitude, [&](int node, double c) {
+        const double weight = std::exp(k * (c - 1.0));
+        sums.values[node] += static_cast<std::int64_t>(weight * kernelFixedScale + 0.5);
+    });
+}
+
+} // namespace stereonet

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "stereonet/core/density_matrix.h"
+#include "stereonet/core/geometry.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace stereonet {
+
+// How the density at a node is estimated from N axial unit vectors x_i, for
+// the node's direction u and c_i = |u . x_i|:
+//   Cone          the classic count (the cone of 1/N of the hemisphere, the
+//                 antipodes near the primitive, the 8-neighbour smoothing)
+//   Kamb          the number of c_i >= 1 - p, p = S^2 / (N + S^2), in units of
+//                 sigma = sqrt(N p (1 - p)) (Kamb 1959; S = 3 by default, so
+//                 the uniform expectation is 3 sigma)
+//   Schmidt       the number of c_i >= 0.99 (a cap of 1 % of the hemisphere)
+//                 as per cent of N, multiples of the uniform density
+//   FisherKernel  the sum of exp(k (c_i - 1)), k = 2 (1 + N / S^2), in units
+//                 of sqrt(N (k/2 - 1) / k^2), the same sigma as Kamb's for a
+//                 uniform spread
+enum class DensityMethod { Cone, Kamb, Schmidt, FisherKernel };
+
+std::string_view densityMethodName(DensityMethod method);
+std::optional<DensityMethod> densityMethodOfName(std::string_view name);
+// "multiples of uniform density" or "sigma".
+std::string_view densityMethodUnit(DensityMethod method);
+bool isSigmaMethod(DensityMethod method);
+
+// A kernel weight below this is left out: it changes no figure the diagram
+// shows, and it bounds the nodes a datum reaches.
+constexpr double smallestKernelWeight = 1e-12;
+
+// The constants of one estimate for N data.
+struct MethodConstants {
+    DensityMethod method = DensityMethod::Kamb;
+    // A node is reached when c >= threshold (the cap's cosine, or the
+    // kernel's cosine at smallestKernelWeight).
+    double threshold = 0.0;
+    // The angle of that cap, in radians.
+    double reach = 0.0;
+    double sinReach = 0.0;
+    // The kernel's concentration k (FisherKernel).
+    double kappa = 0.0;
+    // The raw count or sum at a node divided by this is the value.
+    double divisor = 1.0;
+    // The angle that characterises the estimate, in radians: the counting
+    // cap, or for the kernel the angle where the weight falls to 1/e.
+    double characteristicAngle = 0.0;
+};
+
+// For sampleSize >= 1 and sigma > 0; not for Cone.
+MethodConstants methodConstants(DensityMethod method, long sampleSize, double sigma);
+
+// The node directions of a grid as unit vectors, and which nodes lie within
+// the projection of the sphere (the nodes the classic count reaches).
+struct NodeVectors {
+    std::array<std::array<double, 3>, densityMatrixSide * densityMatrixSide> unit{};
+    std::array<bool, densityMatrixSide * densityMatrixSide> inside{};
+    double largestColatitude = 0.0;
+    // (colatitude, node index) of every node inside, highest colatitude
+    // first.
+    std::vector<std::pair<double, int>> byColatitude;
+};
+void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry);
+
+// The unit vector of a direction (azimuth, colatitude), as NodeVectors has it.
+std::array<double, 3> unitVector(double azimuth, double colatitude);
+
+// Integer counts of one worker at every node (the layout of DensityMatrix).
+struct NodeCounts {
+    std::array<std::int32_t, densityMatrixSide * densityMatrixSide> values{};
+};
+
+// Kernel sums of one worker in fixed point (weight times 2^62), so that
+// adding them up in any order, over any number of threads, gives the same
+// bits.
+__extension__ using KernelFixed = __int128;
+constexpr double kernelFixedScale = 4611686018427387904.0; // 2^62
+struct NodeSums {
+    std::array<KernelFixed, densityMatrixSide * densityMatrixSide> values{};
+};
+
+// One datum (azimuth, colatitude) added at every node it reaches, visiting
+// only the nodes in the square of candidates around its projection and
+// around its antipode's.
+void addToCounts(NodeCounts& counts, const NodeVectors& nodes, const DiagramGeometry& geometry,
+                 const MethodConstants& constants, double azimuth, double colatitude);
+void addToSums(NodeSums& sums, const NodeVectors& nodes, const DiagramGeometry& geometry,
+               const MethodConstants& constants, double azimuth, double colatitude);
+
+} // namespace stereonet

@@ -1,0 +1,251 @@
+#include "stereonet/core/counting.h"
+#include "stereonet/core/density_methods.h"
+#include "stereonet/diagram/density.h"
+#include "stereonet/diagram/diagram.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+using namespace stereonet;
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+struct Datum {
+    double azimuth;
+    double colatitude;
+};
+
+// A tight cluster, a girdle through the vertical, near-horizontal data whose
+// antipodes reach the far side, and a few data for wide caps.
+std::vector<Datum> cluster(int n) {
+    std::mt19937 random(7);
+    std::normal_distribution<double> spread(0.0, 0.12);
+    std::vector<Datum> data;
+    for (int k = 0; k < n; ++k)
+        data.push_back(
+            {std::fmod(2.2 + spread(random) + 2 * pi, 2 * pi), std::fabs(0.8 + spread(random))});
+    return data;
+}
+
+std::vector<Datum> girdle(int n) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> along(0.0, pi);
+    std::normal_distribution<double> off(0.0, 0.05);
+    std::vector<Datum> data;
+    for (int k = 0; k < n; ++k) {
+        const double a = along(random) - pi / 2;
+        data.push_back({a < 0 ? 0.4 + pi + off(random) : 0.4 + off(random), std::fabs(a)});
+    }
+    return data;
+}
+
+std::vector<Datum> nearHorizontal(int n) {
+    std::mt19937 random(13);
+    std::uniform_real_distribution<double> azimuth(0.0, 2 * pi);
+    std::uniform_real_distribution<double> below(0.0, 0.04);
+    std::vector<Datum> data;
+    for (int k = 0; k < n; ++k)
+        data.push_back({azimuth(random), pi / 2 - below(random)});
+    return data;
+}
+
+std::vector<Datum> uniform(int n) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> azimuth(0.0, 2 * pi);
+    std::uniform_real_distribution<double> cosine(0.0, 1.0);
+    std::vector<Datum> data;
+    for (int k = 0; k < n; ++k)
+        data.push_back({azimuth(random), std::acos(cosine(random))});
+    return data;
+}
+
+Diagram diagramOf(DensityMethod method, int grid, int threads, std::size_t n) {
+    DiagramSettings settings;
+    settings.gridSize = grid;
+    settings.densityMethod = method;
+    settings.threads = threads;
+    Diagram diagram = prepareDiagram(settings);
+    diagram.data.sampleSize = static_cast<std::int32_t>(n);
+    return diagram;
+}
+
+MemoryRecords recordsOf(const std::vector<Datum>& data) {
+    MemoryRecords records;
+    for (const Datum& d : data)
+        records.add({d.azimuth, d.colatitude, 1});
+    return records;
+}
+
+std::unique_ptr<DensityMatrix> counted(DensityMethod method, int grid, int threads,
+                                       const std::vector<Datum>& data) {
+    Diagram diagram = diagramOf(method, grid, threads, data.size());
+    MemoryRecords records = recordsOf(data);
+    auto matrix = std::make_unique<DensityMatrix>();
+    countDensity(diagram, records, *matrix);
+    return matrix;
+}
+
+// Every datum against every node, straight from the definitions.
+double bruteForce(DensityMethod method, const std::vector<Datum>& data, const double* u) {
+    const double n = static_cast<double>(data.size());
+    const double s2 = 9.0;
+    double total = 0.0;
+    for (const Datum& d : data) {
+        const double x[3] = {std::sin(d.colatitude) * std::sin(d.azimuth),
+                             std::sin(d.colatitude) * std::cos(d.azimuth), std::cos(d.colatitude)};
+        const double c = std::fabs(u[0] * x[0] + u[1] * x[1] + u[2] * x[2]);
+        switch (method) {
+        case DensityMethod::Kamb:
+            total += c >= 1.0 - s2 / (n + s2) ? 1.0 : 0.0;
+            break;
+        case DensityMethod::Schmidt:
+            total += c >= 0.99 ? 1.0 : 0.0;
+            break;
+        case DensityMethod::FisherKernel: {
+            const double k = 2.0 * (1.0 + n / s2);
+            total += std::exp(k * (c - 1.0));
+            break;
+        }
+        case DensityMethod::Cone:
+            break;
+        }
+    }
+    switch (method) {
+    case DensityMethod::Kamb: {
+        const double p = s2 / (n + s2);
+        return total / std::sqrt(n * p * (1.0 - p));
+    }
+    case DensityMethod::Schmidt:
+        return total / n * 100.0;
+    case DensityMethod::FisherKernel: {
+        const double k = 2.0 * (1.0 + n / s2);
+        return total / std::sqrt(n * (k / 2.0 - 1.0) / (k * k));
+    }
+    case DensityMethod::Cone:
+        break;
+    }
+    return 0.0;
+}
+
+struct Case {
+    const char* name;
+    std::vector<Datum> data;
+};
+
+std::vector<Case> cases() {
+    std::vector<Datum> atNodes;
+    // Data on node directions of the grid of 20: for N = 1 the Kamb cap
+    // reaches cos = 0.1, for the grid of 50 many nodes lie at the same
+    // distances, some of them at a cap's edge.
+    const DiagramGeometry geometry = prepareDiagramGeometry(100.0, 20);
+    for (int j = 3; j <= 23; j += 5)
+        for (int i = 3; i <= 23; i += 4) {
+            const double dx = (i - geometry.centreIndex) * geometry.nodeSpacing;
+            const double dy = (j - geometry.centreIndex) * geometry.nodeSpacing;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d <= geometry.radius)
+                atNodes.push_back({d > 0 ? std::atan2(dx, dy) + (dx < 0 ? 2 * pi : 0.0) : 0.0,
+                                   2 * std::asin(d / geometry.equalAreaScale)});
+        }
+    return {{"cluster", cluster(1200)},          {"girdle", girdle(800)},
+            {"horizontal", nearHorizontal(600)}, {"one", {{1.0, 1.2}}},
+            {"few", nearHorizontal(4)},          {"at nodes", atNodes}};
+}
+
+TEST(DensityMethods, EachMethodMatchesTheAllPairsCount) {
+    for (const Case& c : cases())
+        for (int grid : {20, 50, 100})
+            for (DensityMethod method :
+                 {DensityMethod::Kamb, DensityMethod::Schmidt, DensityMethod::FisherKernel}) {
+                SCOPED_TRACE(std::string(c.name) + " grid " + std::to_string(grid) + " " +
+                             std::string(densityMethodName(method)));
+                auto matrix = counted(method, grid, 3, c.data);
+                const Diagram diagram = diagramOf(method, grid, 1, c.data.size());
+                auto nodes = std::make_unique<NodeVectors>();
+                prepareNodeVectors(*nodes, diagram.geometry);
+                int mismatches = 0;
+                for (int j = 1; j <= diagram.geometry.lastIndex; ++j)
+                    for (int i = 1; i <= diagram.geometry.lastIndex; ++i) {
+                        const int k = (j - 1) * densityMatrixSide + (i - 1);
+                        if (!nodes->inside[k])
+                            continue;
+                        const double expected = bruteForce(method, c.data, nodes->unit[k].data());
+                        const double got = matrix->at(i, j);
+                        // Kernel weights below 1e-12 are left out, and the
+                        // matrix holds floats.
+                        const double tolerance = 2e-7 * std::fabs(expected) + 1e-9 * c.data.size();
+                        if (std::fabs(got - expected) > tolerance)
+                            ++mismatches;
+                    }
+                EXPECT_EQ(mismatches, 0);
+            }
+}
+
+TEST(DensityMethods, ResultsDoNotDependOnTheThreadCount) {
+    const std::vector<Datum> data = cluster(20000);
+    for (DensityMethod method : {DensityMethod::Cone, DensityMethod::Kamb, DensityMethod::Schmidt,
+                                 DensityMethod::FisherKernel}) {
+        SCOPED_TRACE(std::string(densityMethodName(method)));
+        auto one = counted(method, 100, 1, data);
+        for (int threads : {2, 5, 16}) {
+            auto many = counted(method, 100, threads, data);
+            EXPECT_EQ(std::memcmp(one->values.data(), many->values.data(), sizeof one->values), 0)
+                << threads << " threads";
+        }
+    }
+}
+
+TEST(DensityMethods, TheThreadedConeGivesTheClassicCounts) {
+    const std::vector<Datum> data = nearHorizontal(5000);
+    for (int grid : {20, 50, 100}) {
+        const Diagram diagram = diagramOf(DensityMethod::Cone, grid, 1, data.size());
+        auto classic = std::make_unique<DensityMatrix>();
+        const CountingCone cone = countingCone(diagram.geometry, diagram.data.sampleSize);
+        clearDensityMatrix(*classic, diagram.geometry);
+        for (const Datum& d : data)
+            countOrdinaryDatum(*classic, diagram.geometry, cone, d.azimuth, d.colatitude);
+        auto threaded = counted(DensityMethod::Cone, grid, 4, data);
+        EXPECT_EQ(
+            std::memcmp(classic->values.data(), threaded->values.data(), sizeof classic->values), 0)
+            << "grid " << grid;
+    }
+}
+
+TEST(DensityMethods, UniformDataAreNearThreeSigma) {
+    const std::vector<Datum> data = uniform(40000);
+    for (DensityMethod method : {DensityMethod::Kamb, DensityMethod::FisherKernel}) {
+        SCOPED_TRACE(std::string(densityMethodName(method)));
+        auto matrix = counted(method, 50, 0, data);
+        const DiagramGeometry geometry = diagramOf(method, 50, 0, data.size()).geometry;
+        double sum = 0.0;
+        double lowest = 1e9;
+        double highest = -1e9;
+        for (int j = geometry.firstCircleIndex; j <= geometry.lastCircleIndex; ++j)
+            for (int i = geometry.firstColumn[j]; i <= geometry.lastColumn[j]; ++i) {
+                sum += matrix->at(i, j);
+                lowest = std::min<double>(lowest, matrix->at(i, j));
+                highest = std::max<double>(highest, matrix->at(i, j));
+            }
+        // One sigma is the standard deviation of a node's value.
+        EXPECT_NEAR(sum / geometry.nodeCount, 3.0, 0.05);
+        EXPECT_GT(lowest, 3.0 - 5.0);
+        EXPECT_LT(highest, 3.0 + 5.0);
+    }
+}
+
+TEST(DensityMethods, NamesAndUnits) {
+    EXPECT_EQ(densityMethodOfName("fisher-kernel"), DensityMethod::FisherKernel);
+    EXPECT_EQ(densityMethodOfName("Kamb"), std::nullopt);
+    EXPECT_EQ(densityMethodUnit(DensityMethod::Kamb), "sigma");
+    EXPECT_EQ(densityMethodUnit(DensityMethod::Schmidt), "multiples of uniform density");
+}
+
+} // namespace
