@@ -76,7 +76,13 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
     refuseTheDataFile(plot.gridPath, plot.dataPath, "--grid-out");
 
     Diagram diagram = prepareDiagram(plot.settings);
+    // A large file is read again at every pass rather than held in memory,
+    // so that memory stays flat however many data it holds; standard input
+    // can be read once only.
+    const bool streamed = plot.dataPath != "-" && fileSizeOf(plot.dataPath) > plot.streamedFileSize;
     MemoryRecords records;
+    DiscardingSink discarded;
+    RecordSink& kept = streamed ? static_cast<RecordSink&>(discarded) : records;
     std::optional<ReplacementFile> rotated;
     std::optional<ReplacementFile> matrix;
     if (plot.rotatedPath)
@@ -89,7 +95,7 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
         if (rotated)
             rotatedText = [&rotated](std::string_view text) { rotated->write(text); };
         ProgressLine progress("reading " + displayedPath(plot.dataPath));
-        ProgressSink sink(records, data, fileSizeOf(plot.dataPath), progress);
+        ProgressSink sink(kept, data, fileSizeOf(plot.dataPath), progress);
         // A table (.csv, .tsv, .txt) is read as it stands, without conversion.
         if (isTablePath(plot.dataPath))
             loadTableData(data, plot.table, diagram, sink, rotatedText);
@@ -101,6 +107,14 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
         throw;
     }
 
+    if (streamed) {
+        const Diagram loaded = diagram;
+        DataFileRecords again(plot.dataPath, loaded,
+                              isTablePath(plot.dataPath) ? std::optional(plot.table)
+                                                         : std::nullopt);
+        return plotLoadedDiagram(plot, diagram, again, rotated ? &*rotated : nullptr,
+                                 matrix ? &*matrix : nullptr);
+    }
     return plotLoadedDiagram(plot, diagram, records, rotated ? &*rotated : nullptr,
                              matrix ? &*matrix : nullptr);
 }

@@ -7,6 +7,7 @@
 #include "stereonet/diagram/settings.h"
 #include "stereonet/formats/tables.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct BatchPlot {
     FigureOptions figure;
     // "-" writes standard output.
     std::string outputPath;
+    // A data file larger than this is read again at every pass (64 MiB:
+    // about 4,000,000 data of an .ORX) instead of held in memory.
+    std::uint64_t streamedFileSize = 64ull << 20;
     std::optional<std::string> matrixPath;
     std::optional<std::string> rotatedPath;
     // How a data file that is a table (.csv, .tsv, .txt) is read.

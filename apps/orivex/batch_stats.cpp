@@ -110,16 +110,22 @@ json fileJson(const FileStatistics& file) {
 } // namespace
 
 FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings settings, int maxima,
-                                    const std::optional<std::string>& gridPath) {
+                                    const std::optional<std::string>& gridPath,
+                                    std::uint64_t streamedFileSize) {
     settings.figure = Figure::Contoured;
     settings.hemisphere = Hemisphere::Lower;
     settings.dataFileName = path == "-" ? path : std::filesystem::path(path).filename().string();
     Diagram diagram = prepareDiagram(settings);
+    // A large file is read again at every pass rather than held in memory,
+    // as orivex plot reads it; standard input can be read once only.
+    const bool streamed = path != "-" && fileSizeOf(path) > streamedFileSize;
     MemoryRecords records;
+    DiscardingSink discarded;
+    RecordSink& kept = streamed ? static_cast<RecordSink&>(discarded) : records;
     try {
         InputFile data(path == "-" ? standardInputPath : path);
         ProgressLine progress("reading " + displayedPath(path));
-        ProgressSink sink(records, data, fileSizeOf(path), progress);
+        ProgressSink sink(kept, data, fileSizeOf(path), progress);
         loadOrientationData(data, diagram, sink);
     } catch (const Error& error) {
         if (error.file() == standardInputPath)
@@ -133,7 +139,13 @@ FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings set
     if (gridPath)
         grid.emplace(*gridPath);
     auto contoured = std::make_unique<DensityMatrix>();
-    result.statistics = dataStatistics(diagram, records, maxima, contoured.get());
+    if (streamed) {
+        const Diagram loaded = diagram;
+        DataFileRecords again(path, loaded);
+        result.statistics = dataStatistics(diagram, again, maxima, contoured.get());
+    } else {
+        result.statistics = dataStatistics(diagram, records, maxima, contoured.get());
+    }
     if (grid) {
         grid->write(result.statistics.density ? densityGridTable(diagram, *contoured)
                                               : densityGridTableHeader);

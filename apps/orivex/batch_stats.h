@@ -3,6 +3,7 @@
 #include "stereonet/diagram/data_statistics.h"
 #include "stereonet/diagram/settings.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,10 +22,13 @@ struct FileStatistics {
 // maxima of the density. Throws stereonet::Error for bad data or settings;
 // a failed file operation throws as the platform's file layer does.
 // With gridPath, the density grid as contoured goes there as a CSV table
-// (densityGridTable), put in place once complete.
+// (densityGridTable), put in place once complete. A data file larger than
+// streamedFileSize (64 MiB) is read again at every pass instead of held in
+// memory.
 FileStatistics statisticsOfDataFile(const std::string& path, stereonet::DiagramSettings settings,
                                     int maxima,
-                                    const std::optional<std::string>& gridPath = std::nullopt);
+                                    const std::optional<std::string>& gridPath = std::nullopt,
+                                    std::uint64_t streamedFileSize = 64ull << 20);
 
 // The figures in aligned columns with their units, ending in a line end.
 std::string statisticsText(const FileStatistics& file);

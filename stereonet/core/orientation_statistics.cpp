@@ -239,17 +239,26 @@ BinghamConcentration binghamConcentration(double s2, double s3) {
 }
 
 OrientationStatistics orientationStatistics(const std::vector<Direction>& directions) {
+    return orientationStatistics(static_cast<std::int32_t>(directions.size()),
+                                 [&directions](const DirectionVisit& visit) {
+                                     for (const Direction& direction : directions)
+                                         visit(direction);
+                                 });
+}
+
+OrientationStatistics orientationStatistics(std::int32_t count,
+                                            const DirectionPass& forEachDirection) {
     OrientationStatistics result;
-    result.count = static_cast<std::int32_t>(directions.size());
-    if (directions.empty())
+    result.count = count;
+    if (count <= 0)
         return result;
-    const double n = static_cast<double>(directions.size());
+    const double n = static_cast<double>(count);
 
     Eigen::Matrix3d tensor = Eigen::Matrix3d::Zero();
-    for (const Direction& direction : directions) {
+    forEachDirection([&tensor](const Direction& direction) {
         const Eigen::Vector3d x = unitVector(direction);
         tensor += x * x.transpose();
-    }
+    });
     tensor /= n;
     const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(tensor);
     // Ascending from the solver; S1 is the largest.
@@ -288,10 +297,11 @@ OrientationStatistics orientationStatistics(const std::vector<Direction>& direct
     result.bingham = binghamConcentration(s[1], s[2]);
 
     Eigen::Vector3d sum = Eigen::Vector3d::Zero();
-    for (const Direction& direction : directions) {
+    const Eigen::Vector3d first = e[0];
+    forEachDirection([&sum, &first](const Direction& direction) {
         const Eigen::Vector3d x = unitVector(direction);
-        sum += x.dot(e[0]) < 0.0 ? -x : x;
-    }
+        sum += x.dot(first) < 0.0 ? -x : x;
+    });
     FisherStatistics& fisher = result.fisher;
     const double r = sum.norm();
     fisher.resultant = r;
@@ -299,7 +309,7 @@ OrientationStatistics orientationStatistics(const std::vector<Direction>& direct
     fisher.sphericalVariance = 1.0 - r / n;
     if (r > 0.0)
         fisher.mean = axisOf(sum);
-    if (directions.size() >= 2) {
+    if (count >= 2) {
         // R = N up to rounding: parallel data.
         fisher.precision = n - r > 1e-12 * n ? (n - 1.0) / (n - r) : infinity;
         if (r > 0.0) {

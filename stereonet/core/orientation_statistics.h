@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -117,5 +118,14 @@ struct OrientationStatistics {
 // datum is an axis: its sense plays no part except in the Fisher figures,
 // where every datum is first turned to the side of the first eigenvector.
 OrientationStatistics orientationStatistics(const std::vector<Direction>& directions);
+
+// The same for count directions handed over by forEachDirection, which is
+// called twice (the tensor, then the Fisher sums about its first
+// eigenvector), in the same order each time: so that data read again from a
+// file give the same figures as data held in memory.
+using DirectionVisit = std::function<void(const Direction&)>;
+using DirectionPass = std::function<void(const DirectionVisit&)>;
+OrientationStatistics orientationStatistics(std::int32_t count,
+                                            const DirectionPass& forEachDirection);
 
 } // namespace stereonet

@@ -37,23 +37,29 @@ double percentAtOrAbove(const DensityMatrix& matrix, const DiagramGeometry& geom
 
 DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, int maxima,
                               DensityMatrix* contoured) {
+    RecordsView view(records);
+    return dataStatistics(diagram, view, maxima, contoured);
+}
+
+DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxima,
+                              DensityMatrix* contoured) {
     DataStatistics result;
     const LoadedData& data = diagram.data;
     result.planes = data.planeCount;
     result.lines = data.sampleSize - data.planeCount;
     result.specialLeftOut = data.specialCount + data.specialLeftOut;
 
-    std::vector<Direction> directions;
-    directions.reserve(records.records().size());
-    for (const OrientationRecord& record : records.records())
-        directions.push_back({record.azimuth, record.colatitude});
-    result.orientation = orientationStatistics(directions);
+    result.orientation =
+        orientationStatistics(data.sampleSize, [&records](const DirectionVisit& visit) {
+            records.forEachRecord([&visit](const OrientationRecord& record) {
+                visit(Direction{record.azimuth, record.colatitude});
+            });
+        });
     if (data.sampleSize <= 0)
         return result;
 
     auto matrix = std::make_unique<DensityMatrix>();
-    RecordsView view(records);
-    countDensity(diagram, view, *matrix);
+    countDensity(diagram, records, *matrix);
     prepareDensityForContouring(diagram, *matrix);
     computeConcentrationStatistics(*matrix, diagram.geometry, diagram.statistics);
 

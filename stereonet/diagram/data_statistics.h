@@ -50,5 +50,9 @@ struct DataStatistics {
 // The density as contoured goes to contoured when given.
 DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, int maxima,
                               DensityMatrix* contoured = nullptr);
+// The same for records handed over by any source, which is read three times
+// (the tensor, the Fisher sums, the density).
+DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxima,
+                              DensityMatrix* contoured = nullptr);
 
 } // namespace stereonet

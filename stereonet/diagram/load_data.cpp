@@ -157,7 +157,10 @@ void DataFileRecords::forEachBlock(const std::function<void(RecordBlock)>& visit
     Diagram pass = diagram_;
     BlockBuffer buffer(visit);
     ForwardingSink sink(buffer);
-    loadOrientationData(file, pass, sink);
+    if (table_)
+        loadTableData(file, *table_, pass, sink);
+    else
+        loadOrientationData(file, pass, sink);
     buffer.flush();
 }
 

@@ -6,6 +6,7 @@
 #include "stereonet/formats/tables.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,15 +40,25 @@ std::string specialDataLeftOutNotice(const LoadedData& data);
 // The ordinary data of a data file, read anew from the file at every pass,
 // so that memory stays flat however large the file: for callers that need
 // no scratch file and no copy in memory.
+// A table is read again with its options when they are given.
 class DataFileRecords : public RecordSource {
   public:
-    DataFileRecords(std::string path, const Diagram& diagram)
-        : path_(std::move(path)), diagram_(diagram) {}
+    DataFileRecords(std::string path, const Diagram& diagram,
+                    std::optional<TableOptions> table = std::nullopt)
+        : path_(std::move(path)), diagram_(diagram), table_(std::move(table)) {}
     void forEachBlock(const std::function<void(RecordBlock)>& visit) override;
 
   private:
     std::string path_;
     const Diagram& diagram_;
+    std::optional<TableOptions> table_;
+};
+
+// A sink that keeps nothing: the first pass over a file that is read again
+// at every later pass.
+class DiscardingSink : public RecordSink {
+  public:
+    void add(const OrientationRecord&) override {}
 };
 
 } // namespace stereonet
