@@ -40,3 +40,20 @@ class StringSink : public ByteSink {
   private:
     std::string text_;
 };
+
+// The bytes into a file that is put in place only when complete.
+class ReplacementSink : public ByteSink {
+  public:
+    explicit ReplacementSink(ReplacementFile& file) : file_(file) {}
+    void write(std::string_view bytes) override { file_.write(bytes); }
+
+  private:
+    ReplacementFile& file_;
+};
+
+// The bytes to standard output, as they come.
+class StandardOutputSink : public ByteSink {
+  public:
+    void write(std::string_view bytes) override;
+    void close() override;
+};

@@ -1,5 +1,19 @@
 #include "apps/batch/command_line.h"
 
+#include <filesystem>
+
+std::string displayedPath(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+std::uint64_t fileSizeOf(const std::string& path) {
+    std::error_code error;
+    if (path == "-" || !std::filesystem::is_regular_file(path, error))
+        return 0;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
 void refuse(std::string line) {
     throw Refusal{std::move(line)};
 }

@@ -3,6 +3,7 @@
 #include "platform/process.h"
 #include "stereonet/core/errors.h"
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -25,6 +26,12 @@ struct Refusal {
 struct SystemFailure {
     std::string line;
 };
+
+// Standard input as the file layer opens it, and as messages name it.
+inline const char* const standardInputPath = "/dev/stdin";
+std::string displayedPath(const std::string& path);
+// The size of a regular file, 0 for standard input or a pipe.
+std::uint64_t fileSizeOf(const std::string& path);
 
 // "FILE line N: reason", or "CONTEXT: reason" for a fault at no line.
 std::string errorLine(const stereonet::Error& error);

@@ -1,5 +1,7 @@
 #include "apps/orivex/batch_pipeline.h"
 
+#include "apps/batch/command_line.h"
+
 #include "apps/orivex/progress_line.h"
 #include "apps/version.h"
 #include "devices/plotter_canvas.h"
@@ -21,40 +23,6 @@
 using namespace stereonet;
 
 namespace {
-
-const char* const standardInputPath = "/dev/stdin";
-
-std::string displayedPath(const std::string& path) {
-    return path == "-" ? "standard input" : path;
-}
-
-// The size of a regular file, 0 for standard input or a pipe.
-std::uint64_t fileSizeOf(const std::string& path) {
-    std::error_code error;
-    if (path == "-" || !std::filesystem::is_regular_file(path, error))
-        return 0;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<std::uint64_t>(size);
-}
-
-// A device stream into a file that is put in place only when complete.
-class ReplacementSink : public ByteSink {
-  public:
-    explicit ReplacementSink(ReplacementFile& file) : file_(file) {}
-    void write(std::string_view bytes) override { file_.write(bytes); }
-
-  private:
-    ReplacementFile& file_;
-};
-
-class StandardOutputSink : public ByteSink {
-  public:
-    void write(std::string_view bytes) override {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-            throw Error("writing standard output", "the output could not be written");
-    }
-    void close() override { std::fflush(stdout); }
-};
 
 // An output may not be the data file itself: replacing it would lose the
 // data being plotted.

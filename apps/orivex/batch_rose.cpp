@@ -1,5 +1,7 @@
 #include "apps/orivex/batch_rose.h"
 
+#include "apps/batch/command_line.h"
+
 #include "devices/rose_figure.h"
 #include "platform/files.h"
 #include "stereonet/core/errors.h"
@@ -13,26 +15,6 @@
 using namespace stereonet;
 
 namespace {
-
-const char* const standardInputPath = "/dev/stdin";
-
-class FileSink : public ByteSink {
-  public:
-    explicit FileSink(ReplacementFile& file) : file_(file) {}
-    void write(std::string_view bytes) override { file_.write(bytes); }
-
-  private:
-    ReplacementFile& file_;
-};
-
-class StandardOutputSink : public ByteSink {
-  public:
-    void write(std::string_view bytes) override {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-            throw Error("writing standard output", "the output could not be written");
-    }
-    void close() override { std::fflush(stdout); }
-};
 
 const char* subjectOf(RoseOf of) {
     switch (of) {
@@ -118,7 +100,7 @@ RoseResult plotRoseFile(const RosePlot& plot) {
         writeRoseFigure(figure, plot.figure, "standard output", sink);
     } else {
         ReplacementFile output(plot.outputPath);
-        FileSink sink(output);
+        ReplacementSink sink(output);
         writeRoseFigure(figure, plot.figure, plot.outputPath, sink);
         output.commit();
     }

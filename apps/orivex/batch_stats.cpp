@@ -1,5 +1,7 @@
 #include "apps/orivex/batch_stats.h"
 
+#include "apps/batch/command_line.h"
+
 #include "apps/orivex/progress_line.h"
 #include "platform/files.h"
 #include "stereonet/core/errors.h"
@@ -19,21 +21,6 @@ using namespace stereonet;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-const char* const standardInputPath = "/dev/stdin";
-
-std::string displayedPath(const std::string& path) {
-    return path == "-" ? "standard input" : path;
-}
-
-// The size of a regular file, 0 for standard input or a pipe.
-std::uint64_t fileSizeOf(const std::string& path) {
-    std::error_code error;
-    if (path == "-" || !std::filesystem::is_regular_file(path, error))
-        return 0;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<std::uint64_t>(size);
-}
 
 std::string fixed(double value, int decimals) {
     char text[64];
