@@ -1,7 +1,8 @@
 // The command line of `orivex plot`, one argument per line of the input:
-// every answer is help, the version or nothing with exit code 0, or one
-// line "orivex: ..." with exit code 2 (1 only for a file that could not be
-// read). Only the checking runs: nothing is plotted or written.
+// every answer is help, the version or nothing with exit code 0, or lines
+// "orivex: ..." with exit code 2 (1 only for a file that could not be
+// read): one line a refusal, one a data file that fails among several.
+// Only the checking runs: nothing is plotted or written.
 #include "apps/orivex/batch.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/process.h"
@@ -48,9 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         return 0;
     }
     fuzz::check(code == 2 || code == 1, "the exit code is 0, 1 or 2");
-    fuzz::check(message.compare(0, 8, "orivex: ") == 0, "a refusal starts with the program's name");
-    fuzz::check(message.size() > 8 && message.find('\n') == message.size() - 1,
-                "a refusal is one line");
+    fuzz::check(!message.empty() && message.back() == '\n', "a refusal ends its line");
+    std::size_t line = 0;
+    while (line < message.size()) {
+        const std::size_t end = message.find('\n', line);
+        fuzz::check(message.compare(line, 8, "orivex: ") == 0 && end > line + 8,
+                    "every line of a refusal starts with the program's name and says something");
+        line = end + 1;
+    }
     fuzz::check(out.str().empty(), "a refusal writes nothing to standard output");
     return 0;
 }
