@@ -36,6 +36,15 @@ namespace {
 
 using GivenOption = std::function<bool(const char*)>;
 
+// How a table (.csv, .tsv, .txt) is read, as typed: the same options for
+// plot and rose.
+struct TableOptionTexts {
+    std::string delimiter;
+    bool decimalComma = false;
+    std::string columns;
+    std::string convention;
+};
+
 // The options as typed; each is checked and turned into its value after
 // parsing, so that every message names the option and what it accepts.
 struct PlotOptions {
@@ -59,11 +68,7 @@ struct PlotOptions {
     std::string sigma;
     std::string threads;
     std::string gridOut;
-    // How a table is read.
-    std::string delimiter;
-    bool decimalComma = false;
-    std::string columns;
-    std::string convention;
+    TableOptionTexts table;
     // Figures.
     bool net = false;
     bool fill = false;
@@ -112,11 +117,7 @@ struct RoseOptions {
     std::string dpi;
     bool transparent = false;
     bool noHeader = false;
-    // How a table is read, as for plot.
-    std::string delimiter;
-    bool decimalComma = false;
-    std::string columns;
-    std::string convention;
+    TableOptionTexts table;
 };
 
 std::string lowerCase(std::string_view text) {
@@ -125,6 +126,34 @@ std::string lowerCase(std::string_view text) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return result;
+}
+
+void addTableOptions(CLI::App& command, TableOptionTexts& o) {
+    command
+        .add_option("--delimiter", o.delimiter,
+                    "A table's delimiter: , ; | or tab (default: found from its header row)")
+        ->type_name("D");
+    command.add_flag("--decimal-comma", o.decimalComma, "A table's numbers have a decimal comma");
+    command
+        .add_option("--columns", o.columns,
+                    "A table's two angle columns, or its one DIRECTION/DIP column, by header name")
+        ->type_name("A,B");
+    command
+        .add_option("--convention", o.convention,
+                    "What a table's angles are: rhr (strike, dip to the right), dipdir or "
+                    "trend-plunge")
+        ->type_name("C");
+}
+
+// The table options given, checked (a bad one throws stereonet::Error).
+template <typename Given>
+stereonet::TableOptions tableOptions(const TableOptionTexts& o, const Given& given) {
+    auto text = [&](const char* name, const std::string& value) {
+        return given(name) ? std::optional(value) : std::nullopt;
+    };
+    return stereonet::tableOptionsOfText(text("--delimiter", o.delimiter), o.decimalComma,
+                                         text("--columns", o.columns),
+                                         text("--convention", o.convention));
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -641,12 +670,7 @@ PlotRequest requestOf(const PlotOptions& o, const CLI::App& plot) {
         options.output = fs::path(o.dataPaths.front()).stem().string() + "." + extension;
     }
     PlotRequest request;
-    auto text = [&](const char* name, const std::string& value) {
-        return given(name) ? std::optional(value) : std::nullopt;
-    };
-    request.common.table = stereonet::tableOptionsOfText(
-        text("--delimiter", o.delimiter), o.decimalComma, text("--columns", o.columns),
-        text("--convention", o.convention));
+    request.common.table = tableOptions(o.table, given);
     chooseSettings(request.common, typed, options, given);
     chooseOutputs(request, typed, options, given);
     request.stats = o.stats;
@@ -843,12 +867,7 @@ RoseRequest roseRequestOf(const RoseOptions& o, const CLI::App& rose) {
     RoseRequest request;
     RosePlot& plot = request.common;
     plot.title = titleOption(o.title);
-    auto text = [&](const char* name, const std::string& value) {
-        return given(name) ? std::optional(value) : std::nullopt;
-    };
-    plot.table = stereonet::tableOptionsOfText(text("--delimiter", o.delimiter), o.decimalComma,
-                                               text("--columns", o.columns),
-                                               text("--convention", o.convention));
+    plot.table = tableOptions(o.table, given);
     if (given("--of")) {
         const std::string word = lowerCase(o.of);
         if (word == "strike")
@@ -1023,17 +1042,7 @@ void addRoseCommand(CLI::App& app, RoseOptions& o) {
         ->type_name("N");
     rose->add_flag("--transparent", o.transparent, "PNG: no white background");
     rose->add_flag("--no-header", o.noHeader, "No title or sample size line");
-    rose->add_option("--delimiter", o.delimiter,
-                     "A table's delimiter: , ; | or tab (default: found from its header row)")
-        ->type_name("D");
-    rose->add_flag("--decimal-comma", o.decimalComma, "A table's numbers have a decimal comma");
-    rose->add_option("--columns", o.columns,
-                     "A table's two angle columns, or its one DIRECTION/DIP column, by header name")
-        ->type_name("A,B");
-    rose->add_option("--convention", o.convention,
-                     "What a table's angles are: rhr (strike, dip to the right), dipdir or "
-                     "trend-plunge")
-        ->type_name("C");
+    addTableOptions(*rose, o.table);
 }
 
 int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, std::ostream& out,
@@ -1087,17 +1096,7 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
         ->type_name("FILE");
     plot->add_flag("--stats", o.stats, "Print the concentration statistics of a contoured figure");
     addDensityOptions(*plot, o.method, o.sigma, o.threads, o.gridOut);
-    plot->add_option("--delimiter", o.delimiter,
-                     "A table's delimiter: , ; | or tab (default: found from its header row)")
-        ->type_name("D");
-    plot->add_flag("--decimal-comma", o.decimalComma, "A table's numbers have a decimal comma");
-    plot->add_option("--columns", o.columns,
-                     "A table's two angle columns, or its one DIRECTION/DIP column, by header name")
-        ->type_name("A,B");
-    plot->add_option("--convention", o.convention,
-                     "What a table's angles are: rhr (strike, dip to the right), dipdir or "
-                     "trend-plunge")
-        ->type_name("C");
+    addTableOptions(*plot, o.table);
     plot->add_flag("--net", o.net, "Figure: the 10-degree equal-area net in light grey");
     plot->add_flag("--fill", o.fill,
                    "Figure: filled bands between the contour levels (a contoured figure)");

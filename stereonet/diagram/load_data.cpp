@@ -20,13 +20,6 @@ std::string shownLetter(char letter) {
     return "character " + std::to_string(byte);
 }
 
-// An angle past about 1.7e38 degrees is no direction anyone measured, and
-// the scratch record of the interactive program could not hold it.
-bool isDirectionValue(double value) {
-    return std::isfinite(value) &&
-           std::fabs(value) < std::ldexp(1.0, 127) - std::ldexp(1.0, 127 - 40 - 1);
-}
-
 class ForwardingSink : public RecordSink {
   public:
     explicit ForwardingSink(BlockBuffer& buffer) : buffer_(buffer) {}
@@ -74,9 +67,9 @@ class DatumLoader {
                         shownLetter(datum.directionLetter) +
                             " is not a direction letter (L, P, N, E, S or W)");
 
+        // The readers take angles within -360 to 360 only, so every direction
+        // is one the interactive program's scratch record can hold.
         LoadedDirection direction = directionOfDatum(datum, dataHemisphere_);
-        if (!isDirectionValue(direction.azimuth) || !isDirectionValue(direction.colatitude))
-            throw Error(path, line, "an angle too large to be a direction");
         if (diagram_.rotation)
             rotateDirection(direction.azimuth, direction.colatitude, direction.sense,
                             *diagram_.rotation);

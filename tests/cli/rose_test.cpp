@@ -118,7 +118,7 @@ TEST(Rose, BadInputIsRefusedWithTheOptionAndAnEmptyRoseIsDrawn) {
         EXPECT_FALSE(fs::exists(folder / "r.svg"));
     }
     const OrivexRun empty =
-        runOrivex({"rose", (data / "rose_special_only.orx").string(), "-o", "r.svg", "--stats"},
+        runOrivex({"rose", (data / "rose_symbols_only.orx").string(), "-o", "r.svg", "--stats"},
                   folder.path());
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_NE(empty.err.find("no ordinary data; the rose is empty"), std::string::npos);
