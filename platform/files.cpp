@@ -429,12 +429,24 @@ void InputFile::open(const std::string& path) {
         failWithErrno("opening " + path);
 }
 
+void InputFile::openBytes(std::string_view bytes, const std::string& path, long line) {
+    close();
+    path_ = path;
+    line_ = line;
+    afterCarriageReturn_ = false;
+    block_ = bytes.data();
+    next_ = 0;
+    end_ = bytes.size();
+    blockStart_ = 0;
+}
+
 void InputFile::close() {
     if (file_)
         std::fclose(file_);
     file_ = nullptr;
     next_ = 0;
     end_ = 0;
+    block_ = nullptr;
 }
 
 int InputFile::fill() {
@@ -442,6 +454,7 @@ int InputFile::fill() {
         return -1;
     if (!buffer_)
         buffer_ = std::make_unique<char[]>(blockSize);
+    block_ = buffer_.get();
     blockStart_ += end_;
     next_ = 0;
     end_ = std::fread(buffer_.get(), 1, blockSize, file_);
@@ -459,12 +472,34 @@ std::size_t InputFile::readBlock(char* buffer, std::size_t size) {
     // What is left of the block read for peek and get comes first.
     std::size_t count = std::min(size, end_ - next_);
     if (count > 0)
-        std::memcpy(buffer, buffer_.get() + next_, count);
+        std::memcpy(buffer, block_ + next_, count);
     next_ += count;
     if (count == size)
         return count;
-    count += std::fread(buffer + count, 1, size - count, file_);
-    if (count < size && std::ferror(file_))
+    // The block is used up: what follows goes straight to the caller, and
+    // the position moves past it.
+    const std::size_t direct = std::fread(buffer + count, 1, size - count, file_);
+    if (direct < size - count && std::ferror(file_))
         failWithErrno("reading " + path_);
-    return count;
+    blockStart_ += end_ + direct;
+    next_ = 0;
+    end_ = 0;
+    return count + direct;
+}
+
+void InputFile::putBack(std::string_view bytes, long line) {
+    const std::size_t rest = end_ - next_;
+    const std::size_t size = std::max(blockSize, bytes.size() + rest);
+    auto buffer = std::make_unique<char[]>(size);
+    if (!bytes.empty())
+        std::memcpy(buffer.get(), bytes.data(), bytes.size());
+    if (rest > 0)
+        std::memcpy(buffer.get() + bytes.size(), block_ + next_, rest);
+    blockStart_ = position() - bytes.size();
+    buffer_ = std::move(buffer);
+    block_ = buffer_.get();
+    next_ = 0;
+    end_ = bytes.size() + rest;
+    line_ = line;
+    afterCarriageReturn_ = false;
 }

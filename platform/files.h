@@ -125,13 +125,17 @@ class InputFile {
     InputFile& operator=(const InputFile&) = delete;
 
     void open(const std::string& path);
+    // Reads bytes the caller holds, as if they were a whole file called
+    // path whose first line is line: its physical end is theirs. Nothing is
+    // copied; the bytes must outlive the reading.
+    void openBytes(std::string_view bytes, const std::string& path, long line);
     void close();
     bool isOpen() const { return file_ != nullptr; }
     // The next byte, or -1 at the physical end. Read in blocks, so that a
     // byte costs no call into the C library.
     int peek() {
         if (next_ < end_)
-            return static_cast<unsigned char>(buffer_[next_]);
+            return static_cast<unsigned char>(block_[next_]);
         return fill();
     }
     int get() {
@@ -148,6 +152,10 @@ class InputFile {
     // Up to size bytes at once into buffer, for readers that count their own
     // lines; returns how many, 0 at the physical end. lineNumber stays as it was.
     std::size_t readBlock(char* buffer, std::size_t size);
+    // Gives back bytes taken ahead with readBlock and not used: they are read
+    // again next, before the rest of the file, the first of them on line
+    // (counted from 1). They must begin a line, after a whole line end.
+    void putBack(std::string_view bytes, long line);
     // The line of the next byte, counted from 1 (LF, CR LF or a lone CR
     // ends a line).
     long lineNumber() const { return line_; }
@@ -157,13 +165,13 @@ class InputFile {
     // The bytes read ahead and not yet taken, for a reader that scans a
     // whole line in place; empty before the first peek and at a block's end.
     std::string_view buffered() const {
-        return buffer_ ? std::string_view(buffer_.get() + next_, end_ - next_) : std::string_view();
+        return block_ ? std::string_view(block_ + next_, end_ - next_) : std::string_view();
     }
     // Takes the first count bytes of buffered(), counting their line ends as
     // get does.
     void skipBuffered(std::size_t count) {
         for (std::size_t k = 0; k < count; ++k) {
-            const char c = buffer_[next_ + k];
+            const char c = block_[next_ + k];
             if (c == '\r' || (c == '\n' && !afterCarriageReturn_))
                 ++line_;
             afterCarriageReturn_ = c == '\r';
@@ -179,6 +187,8 @@ class InputFile {
     std::FILE* file_ = nullptr;
     std::string path_;
     std::unique_ptr<char[]> buffer_;
+    // The bytes being read: the buffer, or the caller's bytes of openBytes.
+    const char* block_ = nullptr;
     std::size_t next_ = 0;
     std::size_t end_ = 0;
     long line_ = 1;

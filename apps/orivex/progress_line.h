@@ -43,8 +43,24 @@ class ProgressSink : public stereonet::RecordSink {
         if ((++count_ & 0xffff) == 0)
             line_.update(file_.position(), fileSize_, count_);
     }
+    void addBlock(stereonet::RecordBlock records) override {
+        sink_.addBlock(records);
+        counted(records.size());
+    }
+    void addRecords(std::vector<stereonet::OrientationRecord>& records) override {
+        const std::size_t count = records.size();
+        sink_.addRecords(records);
+        counted(count);
+    }
 
   private:
+    void counted(std::size_t count) {
+        const std::uint64_t before = count_;
+        count_ += count;
+        if ((before >> 16) != (count_ >> 16))
+            line_.update(file_.position(), fileSize_, count_);
+    }
+
     stereonet::RecordSink& sink_;
     InputFile& file_;
     std::uint64_t fileSize_;

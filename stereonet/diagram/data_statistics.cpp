@@ -15,8 +15,7 @@ class RecordsView : public RecordSource {
   public:
     explicit RecordsView(const MemoryRecords& records) : records_(records) {}
     void forEachBlock(const std::function<void(RecordBlock)>& visit) override {
-        if (!records_.records().empty())
-            visit(RecordBlock(records_.records()));
+        records_.visitBlocks(visit);
     }
 
   private:

@@ -1,13 +1,19 @@
 #include "stereonet/diagram/load_data.h"
 
 #include "stereonet/core/errors.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/formats/orx_format.h"
 #include "stereonet/formats/tables.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace stereonet {
 
@@ -24,9 +30,44 @@ class ForwardingSink : public RecordSink {
   public:
     explicit ForwardingSink(BlockBuffer& buffer) : buffer_(buffer) {}
     void add(const OrientationRecord& record) override { buffer_.add(record); }
+    void addBlock(RecordBlock records) override { buffer_.addBlock(records); }
 
   private:
     BlockBuffer& buffer_;
+};
+
+// A datum ready for the diagram, as turn makes it.
+struct TurnedDatum {
+    LoadedDirection direction;
+    char directionLetter = 'L';
+    char symbolLetter = 'N';
+};
+
+// What turns a datum's line into its direction on the plot: a value of its
+// own, so that workers turning data side by side share nothing with the
+// diagram the loader fills.
+struct DatumTurner {
+    Hemisphere plotHemisphere = Hemisphere::Lower;
+    Hemisphere dataHemisphere = Hemisphere::Lower;
+    std::optional<RotationAxis> rotation;
+
+    // The datum's line or pole in the lower hemisphere, rotated when the
+    // diagram asks for it, turned to the plot's hemisphere. With rotated
+    // given, the datum's line of the rotated-data file is added to it.
+    TurnedDatum turn(const DataLine& datum, char separator, std::string* rotated) const {
+        // The readers take angles within -360 to 360 only, so every direction
+        // is one the interactive program's scratch record can hold.
+        LoadedDirection direction = directionOfDatum(datum, dataHemisphere);
+        if (rotation)
+            rotateDirection(direction.azimuth, direction.colatitude, direction.sense, *rotation);
+        if (rotated)
+            *rotated += dataLineText(rotatedDataLine(datum.directionLetter, datum.symbolLetter,
+                                                     direction, plotHemisphere),
+                                     7, 2, separator);
+        if (plotHemisphere == Hemisphere::Upper)
+            direction.azimuth += std::numbers::pi;
+        return {direction, datum.directionLetter, datum.symbolLetter};
+    }
 };
 
 // What every datum goes through, from whichever file it came.
@@ -57,35 +98,27 @@ class DatumLoader {
                                          header.headerMark, header.header}));
     }
 
-    void add(const DataLine& datum, char separator, const std::string& path, long line) {
+    DatumTurner turner() const {
+        return {diagram_.settings.hemisphere, dataHemisphere_, diagram_.rotation};
+    }
+
+    // The record of an ordinary datum, as the sink gets it.
+    static OrientationRecord recordOf(const TurnedDatum& datum) {
+        const LoadedDirection& direction = datum.direction;
+        return {direction.azimuth, direction.colatitude, static_cast<std::int8_t>(direction.sense),
+                datum.directionLetter != 'L'};
+    }
+
+    // A turned datum into the diagram: an ordinary one counted and handed
+    // to the sink, a special one kept while there is room.
+    void take(const TurnedDatum& datum) {
         LoadedData& data = diagram_.data;
-        const Hemisphere plotHemisphere = diagram_.settings.hemisphere;
-        // A letter of no known direction would put the plane anywhere; the
-        // line is to be mended instead.
-        if (!isDirectionLetter(datum.directionLetter))
-            throw Error(path, line,
-                        shownLetter(datum.directionLetter) +
-                            " is not a direction letter (L, P, N, E, S or W)");
-
-        // The readers take angles within -360 to 360 only, so every direction
-        // is one the interactive program's scratch record can hold.
-        LoadedDirection direction = directionOfDatum(datum, dataHemisphere_);
-        if (diagram_.rotation)
-            rotateDirection(direction.azimuth, direction.colatitude, direction.sense,
-                            *diagram_.rotation);
-        if (rotatedText_)
-            rotatedText_(dataLineText(rotatedDataLine(datum.directionLetter, datum.symbolLetter,
-                                                      direction, plotHemisphere),
-                                      7, 2, separator));
-        if (plotHemisphere == Hemisphere::Upper)
-            direction.azimuth += std::numbers::pi;
-
+        const LoadedDirection& direction = datum.direction;
         if (datum.symbolLetter == 'N') {
             ++data.sampleSize;
             if (datum.directionLetter != 'L')
                 ++data.planeCount;
-            sink_.add({direction.azimuth, direction.colatitude,
-                       static_cast<std::int8_t>(direction.sense), datum.directionLetter != 'L'});
+            sink_.add(recordOf(datum));
         } else if (data.specialCount < maxSpecialData) {
             data.specialData[data.specialCount] = {direction.azimuth, direction.colatitude,
                                                    datum.symbolLetter,
@@ -96,11 +129,343 @@ class DatumLoader {
         }
     }
 
+    // Ordinary data turned elsewhere, planes of them; the sink may keep
+    // the vector's storage.
+    void takeOrdinary(std::vector<OrientationRecord>& records, int planes) {
+        diagram_.data.sampleSize += static_cast<int>(records.size());
+        diagram_.data.planeCount += planes;
+        sink_.addRecords(records);
+    }
+
+    void add(const DataLine& datum, char separator, const std::string& path, long line) {
+        // A letter of no known direction would put the plane anywhere; the
+        // line is to be mended instead.
+        if (!isDirectionLetter(datum.directionLetter))
+            throw Error(path, line,
+                        shownLetter(datum.directionLetter) +
+                            " is not a direction letter (L, P, N, E, S or W)");
+        std::string rotated;
+        const TurnedDatum turned =
+            turner().turn(datum, separator, rotatedText_ ? &rotated : nullptr);
+        if (rotatedText_)
+            rotatedText_(rotated);
+        take(turned);
+    }
+
+    bool writesRotated() const { return static_cast<bool>(rotatedText_); }
+    void writeRotated(std::string_view text) const { rotatedText_(text); }
+
   private:
     Diagram& diagram_;
     RecordSink& sink_;
     const TextWriter& rotatedText_;
     Hemisphere dataHemisphere_ = Hemisphere::Lower;
+};
+
+// The data lines of an .ORX file after its header, read a batch of a few
+// megabytes at a time. Each batch is cut into slabs of whole lines, and the
+// workers parse and turn the data of every slab side by side while the next
+// batch is read; the data then go to the loader in the file's order. A
+// well-formed line is read in place (wellFormedDataLine); any other datum
+// by the one-line reader over the bytes in memory, as long as it can be
+// read without what follows them. What a worker cannot settle (a fault, a
+// datum that may go on past its slab, the end of the data) ends its slab
+// and is left to the calling thread, which reads on from there over the
+// whole batch and, at a batch's end, from the file itself. So whatever the
+// file holds, the diagram, the rotated lines and the first fault are those
+// of reading one line after another.
+class DataLineBatches {
+  public:
+    DataLineBatches(InputFile& file, DatumLoader& loader, int threads)
+        : file_(file), loader_(loader), threads_(threads), line_(file.lineNumber()) {}
+
+    ~DataLineBatches() {
+        // Workers may still parse a batch of this object.
+        if (pool_) {
+            try {
+                pool_->wait();
+            } catch (...) {
+            }
+        }
+    }
+
+    void run() {
+        for (;;) {
+            Batch* current = &batches_[0];
+            Batch* next = &batches_[1];
+            if (!read(*current)) {
+                if (!readFromFile(takeCarry()))
+                    return;
+                continue;
+            }
+            parse(*current);
+            for (;;) {
+                // The next batch is read while the workers parse this one.
+                const bool nextRead = read(*next);
+                pool_->wait();
+                if (nextRead)
+                    parse(*next);
+                const std::optional<std::size_t> left = consume(*current);
+                if (left) {
+                    // The rest of this batch and all that was read after it
+                    // go back to the file.
+                    pool_->wait();
+                    std::string rest(current->text.get() + *left, current->cut - *left);
+                    if (nextRead) {
+                        rest.append(next->text.get(), next->size);
+                        carry_.clear();
+                    } else {
+                        rest += takeCarry();
+                    }
+                    if (!readFromFile(rest))
+                        return;
+                    break;
+                }
+                if (!nextRead) {
+                    if (!readFromFile(takeCarry()))
+                        return;
+                    break;
+                }
+                std::swap(current, next);
+            }
+        }
+    }
+
+  private:
+    static constexpr std::size_t batchBytes = std::size_t{4} << 20;
+    static constexpr std::size_t slabBytes = std::size_t{64} << 10;
+    // Below this a batch is parsed on the calling thread: starting the
+    // workers would cost more than they save.
+    static constexpr std::size_t parallelBytes = std::size_t{256} << 10;
+
+    // The data of a stretch of a batch, as parseRange leaves them.
+    struct Slab {
+        std::size_t first = 0;
+        std::size_t last = 0;
+        // The ordinary data in order and how many of them are planes; the
+        // special data in order (they do not go to the sink).
+        std::vector<OrientationRecord> records;
+        int planes = 0;
+        std::vector<TurnedDatum> special;
+        std::string rotated;
+        // The bytes and lines parsed from first.
+        std::size_t taken = 0;
+        long lines = 0;
+    };
+
+    struct Batch {
+        std::unique_ptr<char[]> text = std::make_unique<char[]>(batchBytes);
+        // The bytes read, and the end of the whole lines among them.
+        std::size_t size = 0;
+        std::size_t cut = 0;
+        std::vector<Slab> slabs;
+        std::size_t slabCount = 0;
+    };
+
+    // What the one-line reader made of the bytes at hand.
+    enum class OneDatum { Taken, EndOfData, NeedsMore, Fault };
+
+    std::string takeCarry() {
+        std::string carry;
+        carry.swap(carry_);
+        return carry;
+    }
+
+    // Where the line end at text[k] finishes, or 0 when text[k] ends no
+    // line that can be seen whole: a CR whose next byte is not in text may
+    // be the first of a CR LF.
+    static std::size_t afterLineEnd(const char* text, std::size_t size, std::size_t k) {
+        if (text[k] == '\n')
+            return k + 1;
+        if (text[k] == '\r' && k + 1 < size && text[k + 1] != '\n')
+            return k + 1;
+        return 0;
+    }
+
+    // The carried bytes and the next from the file; false when they hold no
+    // whole line (then all of them are carried).
+    bool read(Batch& batch) {
+        std::memcpy(batch.text.get(), carry_.data(), carry_.size());
+        batch.size = carry_.size() +
+                     file_.readBlock(batch.text.get() + carry_.size(), batchBytes - carry_.size());
+        const char* text = batch.text.get();
+        batch.cut = 0;
+        for (std::size_t k = batch.size; k-- > 0;) {
+            if (const std::size_t end = afterLineEnd(text, batch.size, k)) {
+                batch.cut = end;
+                break;
+            }
+        }
+        carry_.assign(text + batch.cut, batch.size - batch.cut);
+        if (batch.cut == 0)
+            return false;
+        batch.slabCount = 0;
+        for (std::size_t first = 0; first < batch.cut;) {
+            std::size_t last = batch.cut;
+            for (std::size_t k = first + slabBytes; k < batch.cut; ++k) {
+                if (const std::size_t end = afterLineEnd(text, batch.size, k)) {
+                    last = end;
+                    break;
+                }
+            }
+            if (batch.slabCount == batch.slabs.size())
+                batch.slabs.emplace_back();
+            Slab& slab = batch.slabs[batch.slabCount++];
+            slab.first = first;
+            slab.last = last;
+            first = last;
+        }
+        return true;
+    }
+
+    // The one-line reader on the bytes of text, as if they began at line
+    // 1 of the data file: the datum in read, the bytes and lines it took.
+    // NeedsMore when it reached their end, where the file may go on.
+    OneDatum readInMemory(std::string_view text, DataLineRead& read, std::size_t& taken,
+                          long& lines) const {
+        InputFile bytes;
+        bytes.openBytes(text, file_.path(), 1);
+        try {
+            if (atEndOfData(bytes))
+                return bytes.position() == text.size() ? OneDatum::NeedsMore : OneDatum::EndOfData;
+            read = readCheckedDataLine(bytes);
+        } catch (const Error&) {
+            return bytes.position() == text.size() ? OneDatum::NeedsMore : OneDatum::Fault;
+        }
+        // A line end as the last byte may be the CR of a CR LF.
+        if (bytes.position() == text.size())
+            return OneDatum::NeedsMore;
+        if (!isDirectionLetter(read.line.directionLetter))
+            return OneDatum::Fault;
+        taken = bytes.position();
+        lines = bytes.lineNumber() - 1;
+        return OneDatum::Taken;
+    }
+
+    // The data of text [first, last) of the batch into slab, every datum
+    // turned; stops at the first one it cannot settle within the range.
+    void parseRange(const Batch& batch, std::size_t first, std::size_t last, Slab& slab) const {
+        slab.first = first;
+        slab.last = last;
+        // The records' storage was handed to the sink: a new one, filled
+        // here, so that its memory is first touched by this worker.
+        slab.records.clear();
+        slab.records.reserve((last - first) / 16 + 1);
+        slab.planes = 0;
+        slab.special.clear();
+        slab.rotated.clear();
+        slab.lines = 0;
+        std::string* rotated = loader_.writesRotated() ? &slab.rotated : nullptr;
+        const DatumTurner turner = loader_.turner();
+        const char* text = batch.text.get();
+        std::size_t at = first;
+        DataLineRead read;
+        while (at < last) {
+            std::size_t taken =
+                wellFormedDataLine(std::string_view(text + at, batch.size - at), read);
+            long lines = 1;
+            if (taken == 0 || !isDirectionLetter(read.line.directionLetter)) {
+                if (readInMemory(std::string_view(text + at, last - at), read, taken, lines) !=
+                    OneDatum::Taken)
+                    break;
+            }
+            const TurnedDatum datum = turner.turn(read.line, read.separator, rotated);
+            if (datum.symbolLetter == 'N') {
+                slab.records.push_back(DatumLoader::recordOf(datum));
+                slab.planes += datum.directionLetter != 'L';
+            } else {
+                slab.special.push_back(datum);
+            }
+            at += taken;
+            slab.lines += lines;
+        }
+        slab.taken = at - first;
+    }
+
+    void parse(Batch& batch) {
+        if (!pool_)
+            pool_ = std::make_unique<WorkerPool>(batch.cut >= parallelBytes ? threads_ : 1);
+        pool_->start(batch.slabCount, 1, [this, &batch](int, std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k)
+                parseRange(batch, batch.slabs[k].first, batch.slabs[k].last, batch.slabs[k]);
+        });
+    }
+
+    void take(Slab& slab) {
+        if (!slab.rotated.empty())
+            loader_.writeRotated(slab.rotated);
+        loader_.takeOrdinary(slab.records, slab.planes);
+        for (const TurnedDatum& datum : slab.special)
+            loader_.take(datum);
+        line_ += slab.lines;
+    }
+
+    // The batch's data to the loader in order: the workers' slabs, and
+    // where they stopped the one-line reader over the rest of the batch,
+    // after which the next slab is parsed here unless the reading came
+    // back to its start. The offset from which the file has to be read
+    // when the batch's bytes are not enough, or nothing.
+    std::optional<std::size_t> consume(Batch& batch) {
+        std::size_t at = 0;
+        std::size_t k = 0;
+        while (at < batch.cut) {
+            while (batch.slabs[k].last <= at)
+                ++k;
+            Slab& slab = batch.slabs[k];
+            if (at != slab.first)
+                parseRange(batch, at, slab.last, here_);
+            Slab& parsed = at == slab.first ? slab : here_;
+            take(parsed);
+            at += parsed.taken;
+            if (at == slab.last)
+                continue;
+            DataLineRead read;
+            std::size_t taken = 0;
+            long lines = 0;
+            const std::string_view rest(batch.text.get() + at, batch.cut - at);
+            switch (readInMemory(rest, read, taken, lines)) {
+            case OneDatum::Taken:
+                // Its direction letter is known to be right.
+                loader_.add(read.line, read.separator, file_.path(), line_);
+                at += taken;
+                line_ += lines;
+                break;
+            case OneDatum::EndOfData:
+                // The data end here: what the file reader finds too.
+            case OneDatum::NeedsMore:
+            case OneDatum::Fault:
+                // The file reader reports the fault as it stands.
+                return at;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The bytes not parsed back to the file, which has to be at the start of
+    // a line; then the next datum as the one-line reader reads it from the
+    // file. False at the end of the data.
+    bool readFromFile(std::string_view rest) {
+        file_.putBack(rest, line_);
+        if (atEndOfData(file_))
+            return false;
+        const long datumLine = file_.lineNumber();
+        DataLineRead read;
+        if (!readWellFormedDataLine(file_, read))
+            read = readCheckedDataLine(file_);
+        loader_.add(read.line, read.separator, file_.path(), datumLine);
+        line_ = file_.lineNumber();
+        return true;
+    }
+
+    InputFile& file_;
+    DatumLoader& loader_;
+    int threads_;
+    long line_;
+    std::string carry_;
+    std::array<Batch, 2> batches_;
+    // A stretch parsed on the calling thread.
+    Slab here_;
+    std::unique_ptr<WorkerPool> pool_;
 };
 
 } // namespace
@@ -109,13 +474,7 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
                          const TextWriter& rotatedText) {
     DatumLoader loader(diagram, sink, rotatedText);
     loader.start(readHeaderLine(dataFile, 80), dataFile.path());
-    while (!atEndOfData(dataFile)) {
-        long line = dataFile.lineNumber();
-        DataLineRead read;
-        if (!readWellFormedDataLine(dataFile, read))
-            read = readCheckedDataLine(dataFile);
-        loader.add(read.line, read.separator, dataFile.path(), line);
-    }
+    DataLineBatches(dataFile, loader, threadCountOf(diagram.settings.threads)).run();
 }
 
 HeaderLine tableHeaderLine(const TableReader& table, const std::string& path) {

@@ -12,7 +12,8 @@
 
 namespace stereonet {
 
-// Receives the rotated-data file's text as it is made, a line at a time.
+// Receives the rotated-data file's text as it is made, in pieces of whole
+// lines.
 using TextWriter = std::function<void(std::string_view)>;
 
 // Reads the whole data file once: the header line (a first word other than
@@ -59,6 +60,8 @@ class DataFileRecords : public RecordSource {
 class DiscardingSink : public RecordSink {
   public:
     void add(const OrientationRecord&) override {}
+    void addBlock(RecordBlock) override {}
+    void addRecords(std::vector<OrientationRecord>& records) override { records.clear(); }
 };
 
 } // namespace stereonet

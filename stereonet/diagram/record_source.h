@@ -9,6 +9,10 @@
 
 namespace stereonet {
 
+// Records are handed on in blocks, so that a stage pays for one call a
+// block, not one a record.
+using RecordBlock = std::span<const OrientationRecord>;
+
 // Where loading puts the ordinary data of a diagram, and where the counting
 // and drawing stages read them back, each from the first record: a vector
 // in memory, the interactive program's scratch file, or the data file read
@@ -17,11 +21,18 @@ class RecordSink {
   public:
     virtual ~RecordSink() = default;
     virtual void add(const OrientationRecord& record) = 0;
+    // Several records at once, in their order.
+    virtual void addBlock(RecordBlock records) {
+        for (const OrientationRecord& record : records)
+            add(record);
+    }
+    // The same, for a sink that may keep the vector's storage instead of
+    // copying the records: records is left empty either way.
+    virtual void addRecords(std::vector<OrientationRecord>& records) {
+        addBlock(records);
+        records.clear();
+    }
 };
-
-// Records are handed on in blocks, so that a stage pays for one call a
-// block, not one a record.
-using RecordBlock = std::span<const OrientationRecord>;
 
 class RecordSource {
   public:
@@ -38,18 +49,43 @@ class RecordSource {
     }
 };
 
-// The records held in memory.
+// The records held in memory, in chunks: records handed over with their
+// storage are kept as they come, without a copy, and the memory already held
+// never moves.
 class MemoryRecords : public RecordSink, public RecordSource {
   public:
-    void add(const OrientationRecord& record) override { records_.push_back(record); }
-    void forEachBlock(const std::function<void(RecordBlock)>& visit) override {
-        if (!records_.empty())
-            visit(RecordBlock(records_));
+    void add(const OrientationRecord& record) override {
+        if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity())
+            chunks_.emplace_back().reserve(chunkSize);
+        chunks_.back().push_back(record);
+        ++size_;
     }
-    const std::vector<OrientationRecord>& records() const { return records_; }
+    void addBlock(RecordBlock records) override {
+        for (const OrientationRecord& record : records)
+            add(record);
+    }
+    void addRecords(std::vector<OrientationRecord>& records) override {
+        if (records.empty())
+            return;
+        size_ += records.size();
+        chunks_.push_back(std::move(records));
+        records = {};
+    }
+    void forEachBlock(const std::function<void(RecordBlock)>& visit) override {
+        visitBlocks(visit);
+    }
+    // The same, for a caller that holds the records as they are.
+    void visitBlocks(const std::function<void(RecordBlock)>& visit) const {
+        for (const std::vector<OrientationRecord>& chunk : chunks_)
+            if (!chunk.empty())
+                visit(RecordBlock(chunk));
+    }
+    std::size_t size() const { return size_; }
 
   private:
-    std::vector<OrientationRecord> records_;
+    static constexpr std::size_t chunkSize = std::size_t{1} << 16;
+    std::vector<std::vector<OrientationRecord>> chunks_;
+    std::size_t size_ = 0;
 };
 
 // Gathers records one at a time and hands them on a block at a time.
@@ -63,6 +99,11 @@ class BlockBuffer {
         records_.push_back(record);
         if (records_.size() == blockSize)
             flush();
+    }
+    void addBlock(RecordBlock records) {
+        flush();
+        if (!records.empty())
+            visit_(records);
     }
     void flush() {
         if (!records_.empty())

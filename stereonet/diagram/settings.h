@@ -1,8 +1,8 @@
 #pragma once
 
 #include "stereonet/core/counting_grid.h"
-#include "stereonet/core/geometry.h"
 #include "stereonet/core/density_methods.h"
+#include "stereonet/core/geometry.h"
 
 #include <optional>
 #include <string>

@@ -181,24 +181,23 @@ std::optional<double> wellFormedNumber(std::string_view text, std::size_t& at) {
 
 } // namespace
 
-bool readWellFormedDataLine(InputFile& file, DataLineRead& read) {
-    const std::string_view text = file.buffered();
+std::size_t wellFormedDataLine(std::string_view text, DataLineRead& read) {
     std::size_t at = 0;
     while (at < text.size() && isBlank(text[at]))
         ++at;
     const std::optional<double> first = wellFormedNumber(text, at);
     if (!first)
-        return false;
+        return 0;
     while (at < text.size() && isBlank(text[at]))
         ++at;
     const std::optional<double> second = wellFormedNumber(text, at);
     // The blank or tab that ends the second angle is the first of the four
     // characters after it.
     if (!second || at + 4 > text.size())
-        return false;
+        return 0;
     for (std::size_t k = at + 1; k < at + 4; ++k)
         if (endsFieldByte(text[k]))
-            return false;
+            return 0;
     read.line.firstAngle = *first;
     read.line.secondAngle = *second;
     read.line.directionLetter = capital(static_cast<unsigned char>(text[at + 1]));
@@ -209,16 +208,23 @@ bool readWellFormedDataLine(InputFile& file, DataLineRead& read) {
     while (at < text.size() && !endsFieldByte(text[at]))
         ++at;
     // The line end taken as skipRestOfLine takes it; a character 26, or a
-    // line end at the block's edge, is left to the full reader.
+    // line end at the text's edge, is left to the full reader.
     if (at >= text.size() || text[at] == endOfFileCharacter)
-        return false;
+        return 0;
     if (text[at] == '\r') {
         if (at + 1 >= text.size())
-            return false;
+            return 0;
         if (text[at + 1] == '\n')
             ++at;
     }
-    file.skipBuffered(at + 1);
+    return at + 1;
+}
+
+bool readWellFormedDataLine(InputFile& file, DataLineRead& read) {
+    const std::size_t taken = wellFormedDataLine(file.buffered(), read);
+    if (taken == 0)
+        return false;
+    file.skipBuffered(taken);
     return true;
 }
 

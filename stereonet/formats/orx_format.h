@@ -2,7 +2,9 @@
 
 #include "platform/files.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace stereonet {
 
@@ -50,6 +52,10 @@ DataLineRead readCheckedDataLine(InputFile& file);
 // false with nothing taken otherwise, for readCheckedDataLine to read the
 // line and report what is wrong with it. read.text is left empty.
 bool readWellFormedDataLine(InputFile& file, DataLineRead& read);
+// The same for a line at the start of text, read in place: the bytes the
+// line takes with its line end, or 0 when the line is one to leave to
+// readCheckedDataLine (also when its line end is not within text).
+std::size_t wellFormedDataLine(std::string_view text, DataLineRead& read);
 // atEndOfData and readCheckedDataLine in one, keeping the line's text as
 // well: false at the end of the data, else true with the line in read.
 bool readNextDataLine(InputFile& file, DataLineRead& read);

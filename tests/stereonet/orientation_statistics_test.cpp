@@ -120,8 +120,14 @@ TEST(OrientationStatistics, AgreeWithTheIndependentComputation) {
 TEST(OrientationStatistics, PlanesByStrikeAndByDipAzimuthGiveTheSamePoles) {
     auto strike = loadFixture("stats_planes_strike.orx");
     auto dipAzimuth = loadFixture("stats_planes_dipaz.orx");
-    const auto& a = strike->records.records();
-    const auto& b = dipAzimuth->records.records();
+    auto held = [](const MemoryRecords& records) {
+        std::vector<OrientationRecord> all;
+        records.visitBlocks(
+            [&all](RecordBlock block) { all.insert(all.end(), block.begin(), block.end()); });
+        return all;
+    };
+    const std::vector<OrientationRecord> a = held(strike->records);
+    const std::vector<OrientationRecord> b = held(dipAzimuth->records);
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t k = 0; k < a.size(); ++k) {
         EXPECT_NEAR(a[k].azimuth, b[k].azimuth, 1e-12) << k;

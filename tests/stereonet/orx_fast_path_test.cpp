@@ -1,9 +1,13 @@
 #include "platform/files.h"
 #include "stereonet/core/errors.h"
+#include "stereonet/diagram/directions.h"
+#include "stereonet/diagram/load_data.h"
 #include "stereonet/formats/orx_format.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
+
+#include <numbers>
 
 #include <filesystem>
 #include <random>
@@ -43,7 +47,7 @@ std::string transcript(const std::string& path, bool fast) {
 
 // Lines of every kind the full reader takes or refuses, in random order
 // and numbers, so that some of them straddle the reader's 64 KiB blocks.
-std::string generatedData(unsigned seed, bool withFaults) {
+std::string generatedData(unsigned seed, bool withFaults, std::size_t size = 300000) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> kind(0, withFaults ? 17 : 11);
     // Angles past 360 are faults as well.
@@ -54,7 +58,7 @@ std::string generatedData(unsigned seed, bool withFaults) {
         std::snprintf(number, sizeof number, "%.*f", static_cast<int>(random() % 4), angle(random));
         return std::string(number);
     };
-    while (text.size() < 300000) {
+    while (text.size() < size) {
         switch (kind(random)) {
         case 0:
         case 1:
@@ -113,6 +117,119 @@ std::string generatedData(unsigned seed, bool withFaults) {
     return text;
 }
 
+// What loading leaves of a data file, as compared here.
+struct Loaded {
+    std::vector<OrientationRecord> records;
+    LoadedData data;
+    std::string rotated;
+    // "line: reason" of the fault that ended the reading, if any.
+    std::string fault;
+};
+
+bool operator==(const OrientationRecord& a, const OrientationRecord& b) {
+    return a.azimuth == b.azimuth && a.colatitude == b.colatitude && a.sense == b.sense &&
+           a.pole == b.pole;
+}
+
+void expectSameLoad(const Loaded& got, const Loaded& expected) {
+    EXPECT_EQ(got.fault, expected.fault);
+    ASSERT_EQ(got.records.size(), expected.records.size());
+    for (std::size_t k = 0; k < got.records.size(); ++k)
+        ASSERT_TRUE(got.records[k] == expected.records[k]) << "record " << k;
+    EXPECT_EQ(got.data.sampleSize, expected.data.sampleSize);
+    EXPECT_EQ(got.data.planeCount, expected.data.planeCount);
+    EXPECT_EQ(got.data.specialCount, expected.data.specialCount);
+    EXPECT_EQ(got.data.specialLeftOut, expected.data.specialLeftOut);
+    for (int k = 0; k < expected.data.specialCount; ++k) {
+        const SpecialDatum& a = got.data.specialData[static_cast<std::size_t>(k)];
+        const SpecialDatum& b = expected.data.specialData[static_cast<std::size_t>(k)];
+        EXPECT_TRUE(a.azimuth == b.azimuth && a.colatitude == b.colatitude &&
+                    a.symbolLetter == b.symbolLetter && a.sense == b.sense)
+            << "special " << k;
+    }
+    EXPECT_TRUE(got.rotated == expected.rotated);
+}
+
+Loaded loaded(const std::string& path, const DiagramSettings& settings) {
+    Loaded result;
+    Diagram diagram = prepareDiagram(settings);
+    MemoryRecords records;
+    try {
+        InputFile file(path);
+        TextWriter rotated;
+        if (settings.rotation)
+            rotated = [&result](std::string_view text) { result.rotated += text; };
+        loadOrientationData(file, diagram, records, rotated);
+    } catch (const Error& error) {
+        result.fault = std::to_string(error.line()) + ": " + error.reason();
+    }
+    records.visitBlocks([&result](RecordBlock block) {
+        result.records.insert(result.records.end(), block.begin(), block.end());
+    });
+    result.data = diagram.data;
+    return result;
+}
+
+// The same file read one line after another by the full reader, each
+// datum taken as a diagram takes it: its line or pole, rotated, turned to
+// the plot's hemisphere; ordinary data kept, special ones while there is
+// room.
+Loaded readLineByLine(const std::string& path, const DiagramSettings& settings) {
+    Loaded result;
+    const Diagram diagram = prepareDiagram(settings);
+    InputFile file(path);
+    try {
+        const HeaderLine header = readHeaderLine(file, 80);
+        if (settings.rotation)
+            result.rotated = headerLineText({std::string(hemisphereWord(settings.hemisphere)),
+                                             header.headerMark, header.header});
+        while (!atEndOfData(file)) {
+            const long line = file.lineNumber();
+            const DataLineRead read = readCheckedDataLine(file);
+            const DataLine& datum = read.line;
+            if (!isDirectionLetter(datum.directionLetter))
+                throw Error(path, line, "not a direction letter");
+            LoadedDirection direction = directionOfDatum(datum, Hemisphere::Lower);
+            if (diagram.rotation)
+                rotateDirection(direction.azimuth, direction.colatitude, direction.sense,
+                                *diagram.rotation);
+            if (settings.rotation)
+                result.rotated +=
+                    dataLineText(rotatedDataLine(datum.directionLetter, datum.symbolLetter,
+                                                 direction, settings.hemisphere),
+                                 7, 2, read.separator);
+            if (settings.hemisphere == Hemisphere::Upper)
+                direction.azimuth += std::numbers::pi;
+            LoadedData& data = result.data;
+            if (datum.symbolLetter == 'N') {
+                ++data.sampleSize;
+                data.planeCount += datum.directionLetter != 'L';
+                result.records.push_back({direction.azimuth, direction.colatitude,
+                                          static_cast<std::int8_t>(direction.sense),
+                                          datum.directionLetter != 'L'});
+            } else if (data.specialCount < maxSpecialData) {
+                data.specialData[static_cast<std::size_t>(data.specialCount++)] = {
+                    direction.azimuth, direction.colatitude, datum.symbolLetter,
+                    static_cast<std::int16_t>(direction.sense)};
+            } else {
+                ++data.specialLeftOut;
+            }
+        }
+    } catch (const Error& error) {
+        result.fault = std::to_string(error.line()) + ": " + error.reason();
+    }
+    return result;
+}
+
+// The letter fault's text is the loader's own; the line it names is
+// compared.
+std::string withoutLetterReason(std::string fault) {
+    const std::size_t at = fault.find(" is not a direction letter");
+    if (at != std::string::npos)
+        fault = fault.substr(0, fault.find(": ")) + ": not a direction letter";
+    return fault;
+}
+
 } // namespace
 
 TEST(OrxFastPath, ReadsEveryFixtureAsTheFullReaderDoes) {
@@ -143,5 +260,86 @@ TEST(OrxFastPath, ReadsGeneratedDataAsTheFullReaderDoes) {
         if (!withFaults) {
             EXPECT_EQ(full.find("error"), std::string::npos) << full.substr(full.size() - 200);
         }
+    }
+}
+
+// Files of several megabytes are parsed a batch at a time on several
+// threads; whatever they hold, and wherever it falls among the batches,
+// loading gives what reading one line after another gives.
+TEST(OrxFastPath, LoadingLargeFilesOnManyThreadsReadsAsLineByLine) {
+    TemporaryFolder folder;
+    const std::string wellFormed = [] {
+        std::string text;
+        char line[64];
+        for (long long k = 0; k < 280000; ++k) {
+            std::snprintf(line, sizeof line, "%7.2f%7.2f %c N\r\n", (k * 7919 % 36000) / 100.0,
+                          (k * 104729 % 9000) / 100.0, k % 3 == 0 ? 'P' : 'L');
+            text += line;
+        }
+        return text;
+    }();
+    // Every kind of line the reader takes; a diagram refuses blanks in
+    // the place of the direction letter, so those lines are mended.
+    const std::string mixed = [] {
+        std::string text = generatedData(5, false, 6 << 20);
+        for (std::size_t at = 0; (at = text.find("    L N", at)) != std::string::npos;)
+            text.replace(at, 7, " L N");
+        return text;
+    }();
+    // Offsets round the first batch's edge (4 MiB) and in the second.
+    const std::size_t mebibyte = std::size_t{1} << 20;
+    struct Case {
+        const char* name;
+        std::string text;
+        // The rotated lines are made by the workers too.
+        bool rotated = false;
+    };
+    auto insertedAt = [](std::string text, std::size_t at, const std::string& line) {
+        // At the start of the line that holds the offset.
+        while (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r')
+            --at;
+        text.insert(at, line);
+        return text;
+    };
+    std::vector<Case> cases = {
+        {"well-formed", "Lower * lines\r\n" + wellFormed, true},
+        {"every kind of line", mixed, true},
+        {"lone CR line ends", "Lower * mac\r" +
+                                  [&] {
+                                      std::string text = wellFormed;
+                                      std::erase(text, '\n');
+                                      return text;
+                                  }()},
+        {"no line end at the end", "Lower * cut\r\n" + wellFormed + " 12.5 30.0 L N"},
+        {"character 26 midway",
+         insertedAt("Lower * x\r\n" + wellFormed, 5 * mebibyte, "\x1a and anything after it\r\n")},
+        {"blank lines at a batch edge",
+         insertedAt("Lower * x\r\n" + wellFormed, 4 * mebibyte, "\r\n  \r\n\r\n")},
+        {"a datum over two lines at a batch edge",
+         insertedAt("Lower * x\r\n" + wellFormed, 4 * mebibyte - 3, " 100.0\r\n 20.0 L N\r\n")},
+        {"a fault just before a batch edge",
+         insertedAt("Lower * x\r\n" + wellFormed, 4 * mebibyte - 25, " 12.5 x12 L N\r\n")},
+        {"a fault in the second batch",
+         insertedAt("Lower * x\r\n" + wellFormed, 4 * mebibyte + 100, " 400 12 L N\r\n")},
+        {"a wrong direction letter in the second batch",
+         insertedAt("Lower * x\r\n" + wellFormed, 5 * mebibyte, " 10.0 20.0 Q N\r\n")},
+        {"a line end cut short at the very end", "Lower * x\r\n" + wellFormed + " 12 30 L N\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeWholeFile("BIG.ORX", c.text);
+        DiagramSettings settings;
+        if (c.rotated)
+            settings.rotation = Rotation{120.0, 30.0, 45.0};
+        const Loaded expected = readLineByLine("BIG.ORX", settings);
+        for (int threads : {1, 3, 8}) {
+            SCOPED_TRACE(threads);
+            settings.threads = threads;
+            Loaded got = loaded("BIG.ORX", settings);
+            got.fault = withoutLetterReason(got.fault);
+            expectSameLoad(got, expected);
+        }
+        // Past the first batch.
+        EXPECT_GT(expected.data.sampleSize, 200000) << expected.fault;
     }
 }
