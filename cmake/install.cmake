@@ -68,8 +68,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ORIVEX_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The figures' text is set in DejaVu Sans, found through fontconfig at run
-# time; the libraries' packages are added by dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# time; the linked libraries' packages are appended by dpkg-shlibdeps. SDL2
+# and SDL2_gfx are opened with dlopen, which dpkg-shlibdeps cannot see: their
+# packages are named here, at the versions Debian's symbols files give for
+# the functions the graphics screen calls.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-dejavu-core, libsdl2-2.0-0 (>= 2.0.12), libsdl2-gfx-1.0-0 (>= 1.0.0)")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hp2xx, bash-completion, python3-numpy")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

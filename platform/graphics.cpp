@@ -1,9 +1,8 @@
 #include "platform/graphics.h"
 
 #include "platform/process.h"
+#include "platform/sdl_library.h"
 
-#include <SDL.h>
-#include <SDL2_gfxPrimitives.h>
 #include <SDL2_gfxPrimitives_font.h>
 #include <algorithm>
 #include <array>
@@ -47,14 +46,14 @@ Sint16 clampToShort(int value) {
 
 // SDL falls back to a driver that shows nothing when no display is
 // reachable; such a driver counts only when the user asked for it.
-bool invisibleDriver(const char* driver) {
-    return driver &&
-           (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+bool invisibleDriver(const SdlLibrary& library, const char* driver) {
+    return driver && (library.strcasecmp(driver, "offscreen") == 0 ||
+                      library.strcasecmp(driver, "dummy") == 0);
 }
 
-bool driverAskedFor(const char* driver) {
-    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    return asked && driver && SDL_strcasecmp(asked, driver) == 0;
+bool driverAskedFor(const SdlLibrary& library, const char* driver) {
+    const char* asked = library.GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && driver && library.strcasecmp(asked, driver) == 0;
 }
 
 bool modifierKey(SDL_Keycode key) {
@@ -92,6 +91,10 @@ bool consoleKeyWaiting(int timeoutMilliseconds) {
 } // namespace
 
 struct SdlGraphicsScreen::Sdl {
+    // Loaded when graphics mode is first entered; until then nothing below
+    // exists and nothing of SDL is called.
+    SdlLibrary library;
+
     // The raster and the software renderer that draws into it: made once
     // and kept, so the picture stays readable after graphics mode is left.
     SDL_Surface* raster = nullptr;
@@ -104,25 +107,25 @@ struct SdlGraphicsScreen::Sdl {
 
     void closeWindow() {
         if (windowTexture)
-            SDL_DestroyTexture(windowTexture);
+            library.DestroyTexture(windowTexture);
         if (windowRenderer)
-            SDL_DestroyRenderer(windowRenderer);
+            library.DestroyRenderer(windowRenderer);
         if (window)
-            SDL_DestroyWindow(window);
+            library.DestroyWindow(window);
         windowTexture = nullptr;
         windowRenderer = nullptr;
         window = nullptr;
         if (videoStarted)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            library.QuitSubSystem(SDL_INIT_VIDEO);
         videoStarted = false;
     }
 
     ~Sdl() {
         closeWindow();
         if (painter)
-            SDL_DestroyRenderer(painter);
+            library.DestroyRenderer(painter);
         if (raster)
-            SDL_FreeSurface(raster);
+            library.FreeSurface(raster);
     }
 };
 
@@ -135,54 +138,58 @@ bool SdlGraphicsScreen::open(std::string& errorText) {
     if (open_)
         close();
     Sdl& sdl = *sdl_;
+    if (!sdl.library.load(errorText))
+        return false;
     if (!sdl.raster) {
-        sdl.raster = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdl.raster =
+            sdl.library.CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (sdl.raster)
-            sdl.painter = SDL_CreateSoftwareRenderer(sdl.raster);
+            sdl.painter = sdl.library.CreateSoftwareRenderer(sdl.raster);
         if (!sdl.raster || !sdl.painter) {
-            errorText = SDL_GetError();
+            errorText = sdl.library.GetError();
             return false;
         }
     }
     if (display_ == GraphicsDisplay::window) {
         // The program's own handlers end it on Ctrl-C; SDL must not take
         // the signals over.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            errorText = SDL_GetError();
+        sdl.library.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (sdl.library.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            errorText = sdl.library.GetError();
             return false;
         }
         sdl.videoStarted = true;
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (invisibleDriver(driver) && !driverAskedFor(driver)) {
+        const char* driver = sdl.library.GetCurrentVideoDriver();
+        if (invisibleDriver(sdl.library, driver) && !driverAskedFor(sdl.library, driver)) {
             sdl.closeWindow();
             errorText = "no display";
             return false;
         }
         int scale = 1;
         SDL_Rect bounds;
-        if (SDL_GetDisplayUsableBounds(0, &bounds) == 0)
+        if (sdl.library.GetDisplayUsableBounds(0, &bounds) == 0)
             scale = std::max(1, std::min(bounds.w / width, (bounds.h - 48) / height));
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        sdl.window = SDL_CreateWindow("ORIVEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      width * scale, height * scale,
-                                      SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+        sdl.library.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        sdl.window = sdl.library.CreateWindow("ORIVEX", SDL_WINDOWPOS_CENTERED,
+                                              SDL_WINDOWPOS_CENTERED, width * scale, height * scale,
+                                              SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
         if (sdl.window)
-            sdl.windowRenderer = SDL_CreateRenderer(sdl.window, -1, 0);
+            sdl.windowRenderer = sdl.library.CreateRenderer(sdl.window, -1, 0);
         if (sdl.windowRenderer)
-            sdl.windowTexture = SDL_CreateTexture(sdl.windowRenderer, SDL_PIXELFORMAT_ARGB8888,
-                                                  SDL_TEXTUREACCESS_STREAMING, width, height);
+            sdl.windowTexture =
+                sdl.library.CreateTexture(sdl.windowRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!sdl.windowTexture) {
-            errorText = SDL_GetError();
+            errorText = sdl.library.GetError();
             sdl.closeWindow();
             return false;
         }
-        SDL_RenderSetLogicalSize(sdl.windowRenderer, width, height);
-        SDL_RenderSetIntegerScale(sdl.windowRenderer, SDL_TRUE);
+        sdl.library.RenderSetLogicalSize(sdl.windowRenderer, width, height);
+        sdl.library.RenderSetIntegerScale(sdl.windowRenderer, SDL_TRUE);
     }
-    SDL_SetRenderDrawBlendMode(sdl.painter, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl.painter, 0, 0, 0, 255);
-    SDL_RenderClear(sdl.painter);
+    sdl.library.SetRenderDrawBlendMode(sdl.painter, SDL_BLENDMODE_NONE);
+    sdl.library.SetRenderDrawColor(sdl.painter, 0, 0, 0, 255);
+    sdl.library.RenderClear(sdl.painter);
     positionX_ = 0;
     positionY_ = 0;
     justification_ = TextJustification::leftTop;
@@ -195,15 +202,16 @@ void SdlGraphicsScreen::line(int x1, int y1, int x2, int y2) {
     if (!open_)
         return;
     const Rgb& colour = palette[maxColour()];
-    lineRGBA(sdl_->painter, clampToShort(x1), clampToShort(y1), clampToShort(x2), clampToShort(y2),
-             colour.r, colour.g, colour.b, 255);
+    sdl_->library.lineRGBA(sdl_->painter, clampToShort(x1), clampToShort(y1), clampToShort(x2),
+                           clampToShort(y2), colour.r, colour.g, colour.b, 255);
 }
 
 void SdlGraphicsScreen::putPixel(int x, int y, int colour) {
     if (!open_)
         return;
     const Rgb& rgb = palette[static_cast<unsigned>(colour) % colours];
-    pixelRGBA(sdl_->painter, clampToShort(x), clampToShort(y), rgb.r, rgb.g, rgb.b, 255);
+    sdl_->library.pixelRGBA(sdl_->painter, clampToShort(x), clampToShort(y), rgb.r, rgb.g, rgb.b,
+                            255);
 }
 
 void SdlGraphicsScreen::moveTo(int x, int y) {
@@ -227,22 +235,23 @@ void SdlGraphicsScreen::writeText(std::string_view text) {
         for (int row = 0; row < glyphSize; ++row)
             for (int column = 0; column < glyphSize; ++column)
                 if (glyph[row] & (0x80 >> column))
-                    pixelRGBA(sdl_->painter, clampToShort(positionX_ + column),
-                              clampToShort(top + row), colour.r, colour.g, colour.b, 255);
+                    sdl_->library.pixelRGBA(sdl_->painter, clampToShort(positionX_ + column),
+                                            clampToShort(top + row), colour.r, colour.g, colour.b,
+                                            255);
         positionX_ += glyphSize;
     }
 }
 
 void SdlGraphicsScreen::present() {
     Sdl& sdl = *sdl_;
-    SDL_RenderFlush(sdl.painter);
+    sdl.library.RenderFlush(sdl.painter);
     if (!sdl.windowTexture)
         return;
-    SDL_UpdateTexture(sdl.windowTexture, nullptr, sdl.raster->pixels, sdl.raster->pitch);
-    SDL_SetRenderDrawColor(sdl.windowRenderer, 0, 0, 0, 255);
-    SDL_RenderClear(sdl.windowRenderer);
-    SDL_RenderCopy(sdl.windowRenderer, sdl.windowTexture, nullptr, nullptr);
-    SDL_RenderPresent(sdl.windowRenderer);
+    sdl.library.UpdateTexture(sdl.windowTexture, nullptr, sdl.raster->pixels, sdl.raster->pitch);
+    sdl.library.SetRenderDrawColor(sdl.windowRenderer, 0, 0, 0, 255);
+    sdl.library.RenderClear(sdl.windowRenderer);
+    sdl.library.RenderCopy(sdl.windowRenderer, sdl.windowTexture, nullptr, nullptr);
+    sdl.library.RenderPresent(sdl.windowRenderer);
 }
 
 void SdlGraphicsScreen::waitForKey(Console& console) {
@@ -255,7 +264,7 @@ void SdlGraphicsScreen::waitForKey(Console& console) {
     console.waitMilliseconds(0);
     for (;;) {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (sdl_->library.PollEvent(&event)) {
             if (event.type == SDL_QUIT)
                 return;
             if (event.type == SDL_KEYDOWN && !modifierKey(event.key.keysym.sym))
@@ -285,7 +294,7 @@ void SdlGraphicsScreen::waitForKey(Console& console) {
 void SdlGraphicsScreen::close() {
     if (!open_)
         return;
-    SDL_RenderFlush(sdl_->painter);
+    sdl_->library.RenderFlush(sdl_->painter);
     sdl_->closeWindow();
     open_ = false;
 }
@@ -294,7 +303,7 @@ int SdlGraphicsScreen::pixel(int x, int y) const {
     const Sdl& sdl = *sdl_;
     if (!sdl.raster || x < 0 || y < 0 || x >= width || y >= height)
         return -1;
-    SDL_RenderFlush(sdl.painter);
+    sdl.library.RenderFlush(sdl.painter);
     const auto* row = static_cast<const std::uint8_t*>(sdl.raster->pixels) + y * sdl.raster->pitch;
     std::uint32_t value = reinterpret_cast<const std::uint32_t*>(row)[x];
     Rgb rgb{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),

@@ -284,3 +284,22 @@ TEST(BashCompletion, OffersTheValuesOfAnOptionAndTheDataFiles) {
     for (const Case& c : cases)
         EXPECT_EQ(completions(c.words, folder.path()), c.offered) << joined(c.words);
 }
+
+// SDL2 is opened only when the graphics screen is: no program names it among
+// the libraries it needs at start, so the batch commands start without it.
+TEST(CommandLines, NoProgramNeedsSdlToStart) {
+    for (const char* program : programs) {
+        const ProgramRun dynamic = runCommand({"readelf", "--dynamic", built(program)});
+        ASSERT_EQ(dynamic.exitCode, 0) << program << ": " << dynamic.err;
+        std::istringstream lines(dynamic.out);
+        std::string line;
+        std::vector<std::string> needed;
+        while (std::getline(lines, line))
+            if (line.find("(NEEDED)") != std::string::npos)
+                needed.push_back(line.substr(line.find('[')));
+        EXPECT_TRUE(std::ranges::count(needed, "[libc.so.6]")) << program << ": " << dynamic.out;
+        for (const std::string& library : needed)
+            EXPECT_FALSE(std::regex_search(library, std::regex("sdl", std::regex::icase)))
+                << program << " needs " << library;
+    }
+}
