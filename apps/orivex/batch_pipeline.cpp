@@ -15,6 +15,7 @@
 #include "stereonet/diagram/report.h"
 #include "stereonet/render/render_diagram.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -34,6 +35,13 @@ void refuseTheDataFile(const std::optional<std::string>& output, const std::stri
     if (*output == dataPath || std::filesystem::equivalent(*output, dataPath, error))
         throw Error(option, "\"" + *output + "\" is the data file being plotted");
 }
+
+// The stages after loading, as plotLoadedDiagram; the counting shown as
+// "counting " + countingWhat on a terminal when countingWhat is given.
+std::vector<std::string> plotCountedDiagram(const BatchPlot& plot, Diagram& diagram,
+                                            RecordSource& records, ReplacementFile* rotated,
+                                            ReplacementFile* openMatrix,
+                                            const std::optional<std::string>& countingWhat);
 
 } // namespace
 
@@ -80,16 +88,25 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
         DataFileRecords again(plot.dataPath, loaded,
                               isTablePath(plot.dataPath) ? std::optional(plot.table)
                                                          : std::nullopt);
-        return plotLoadedDiagram(plot, diagram, again, rotated ? &*rotated : nullptr,
-                                 matrix ? &*matrix : nullptr);
+        return plotCountedDiagram(plot, diagram, again, rotated ? &*rotated : nullptr,
+                                  matrix ? &*matrix : nullptr, displayedPath(plot.dataPath));
     }
-    return plotLoadedDiagram(plot, diagram, records, rotated ? &*rotated : nullptr,
-                             matrix ? &*matrix : nullptr);
+    return plotCountedDiagram(plot, diagram, records, rotated ? &*rotated : nullptr,
+                              matrix ? &*matrix : nullptr, displayedPath(plot.dataPath));
 }
 
 std::vector<std::string> plotLoadedDiagram(const BatchPlot& plot, Diagram& diagram,
                                            RecordSource& records, ReplacementFile* rotated,
                                            ReplacementFile* openMatrix) {
+    return plotCountedDiagram(plot, diagram, records, rotated, openMatrix, std::nullopt);
+}
+
+namespace {
+
+std::vector<std::string> plotCountedDiagram(const BatchPlot& plot, Diagram& diagram,
+                                            RecordSource& records, ReplacementFile* rotated,
+                                            ReplacementFile* openMatrix,
+                                            const std::optional<std::string>& countingWhat) {
     std::optional<ReplacementFile> ownMatrix;
     if (plot.matrixPath && !openMatrix)
         ownMatrix.emplace(*plot.matrixPath);
@@ -97,7 +114,14 @@ std::vector<std::string> plotLoadedDiagram(const BatchPlot& plot, Diagram& diagr
     std::unique_ptr<DensityMatrix> counts;
     if (diagram.isContoured()) {
         counts = std::make_unique<DensityMatrix>();
-        countDensity(diagram, records, *counts);
+        if (countingWhat) {
+            // Wiped before the drawing starts.
+            ProgressLine counting("counting " + *countingWhat);
+            const auto total = static_cast<std::uint64_t>(std::max(0, diagram.data.sampleSize));
+            countDensity(diagram, records, *counts, countProgress(counting, total));
+        } else {
+            countDensity(diagram, records, *counts);
+        }
         if (matrix)
             matrix->write(matrixFileText(matrixFileLines(diagram, orivexVersionText, *counts)));
     }
@@ -138,3 +162,5 @@ std::vector<std::string> plotLoadedDiagram(const BatchPlot& plot, Diagram& diagr
         output->commit();
     return diagram.isContoured() ? concentrationReport(diagram) : std::vector<std::string>{};
 }
+
+} // namespace

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -126,12 +127,20 @@ FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings set
     if (gridPath)
         grid.emplace(*gridPath);
     auto contoured = std::make_unique<DensityMatrix>();
-    if (streamed) {
-        const Diagram loaded = diagram;
-        DataFileRecords again(path, loaded);
-        result.statistics = dataStatistics(diagram, again, maxima, contoured.get());
-    } else {
-        result.statistics = dataStatistics(diagram, records, maxima, contoured.get());
+    {
+        // Every pass over the data, the file read again in each when it is
+        // streamed.
+        ProgressLine counting("counting " + displayedPath(path));
+        const CountProgress told = countProgress(
+            counting, std::uint64_t{dataStatisticsPasses} *
+                          static_cast<std::uint64_t>(std::max(0, diagram.data.sampleSize)));
+        if (streamed) {
+            const Diagram loaded = diagram;
+            DataFileRecords again(path, loaded);
+            result.statistics = dataStatistics(diagram, again, maxima, contoured.get(), told);
+        } else {
+            result.statistics = dataStatistics(diagram, records, maxima, contoured.get(), told);
+        }
     }
     if (grid) {
         grid->write(result.statistics.density ? densityGridTable(diagram, *contoured)

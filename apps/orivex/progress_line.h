@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files.h"
+#include "stereonet/diagram/density.h"
 #include "stereonet/diagram/record_source.h"
 
 #include <chrono>
@@ -67,3 +68,9 @@ class ProgressSink : public stereonet::RecordSink {
     ProgressLine& line_;
     std::uint64_t count_ = 0;
 };
+
+// A count's progress told on line: counted of total records and the data a
+// second.
+inline stereonet::CountProgress countProgress(ProgressLine& line, std::uint64_t total) {
+    return [&line, total](std::uint64_t counted) { line.update(counted, total, counted); };
+}

@@ -35,30 +35,40 @@ double percentAtOrAbove(const DensityMatrix& matrix, const DiagramGeometry& geom
 } // namespace
 
 DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, int maxima,
-                              DensityMatrix* contoured) {
+                              DensityMatrix* contoured, const CountProgress& progress) {
     RecordsView view(records);
-    return dataStatistics(diagram, view, maxima, contoured);
+    return dataStatistics(diagram, view, maxima, contoured, progress);
 }
 
 DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxima,
-                              DensityMatrix* contoured) {
+                              DensityMatrix* contoured, const CountProgress& progress) {
     DataStatistics result;
     const LoadedData& data = diagram.data;
     result.planes = data.planeCount;
     result.lines = data.sampleSize - data.planeCount;
     result.specialLeftOut = data.specialCount + data.specialLeftOut;
 
-    result.orientation =
-        orientationStatistics(data.sampleSize, [&records](const DirectionVisit& visit) {
-            records.forEachRecord([&visit](const OrientationRecord& record) {
-                visit(Direction{record.azimuth, record.colatitude});
-            });
+    // The records of the passes before, and those of this pass, told once
+    // a batch as the count tells them.
+    std::uint64_t before = 0;
+    result.orientation = orientationStatistics(data.sampleSize, [&](const DirectionVisit& visit) {
+        std::uint64_t seen = 0;
+        records.forEachRecord([&](const OrientationRecord& record) {
+            visit(Direction{record.azimuth, record.colatitude});
+            ++seen;
+            if (progress && (seen & 0xffff) == 0)
+                progress(before + seen);
         });
+        before += seen;
+    });
     if (data.sampleSize <= 0)
         return result;
 
     auto matrix = std::make_unique<DensityMatrix>();
-    countDensity(diagram, records, *matrix);
+    CountProgress counting;
+    if (progress)
+        counting = [&progress, before](std::uint64_t counted) { progress(before + counted); };
+    countDensity(diagram, records, *matrix, counting);
     prepareDensityForContouring(diagram, *matrix);
     computeConcentrationStatistics(*matrix, diagram.geometry, diagram.statistics);
 

@@ -2,6 +2,7 @@
 
 #include "stereonet/core/density_peaks.h"
 #include "stereonet/core/orientation_statistics.h"
+#include "stereonet/diagram/density.h"
 #include "stereonet/diagram/diagram.h"
 #include "stereonet/diagram/record_source.h"
 
@@ -43,16 +44,24 @@ struct DataStatistics {
     std::optional<DensitySummary> density;
 };
 
+// The passes over the records that dataStatistics makes: the orientation
+// tensor, the Fisher sums, the density.
+constexpr int dataStatisticsPasses = 3;
+
 // The statistics of the diagram's ordinary data in records, after loading
 // into diagram (its grid, levels and averaging decide the density), with up
 // to maxima local maxima more than one counting cone apart. Throws
 // GridSpacingTooLarge as the counting does.
-// The density as contoured goes to contoured when given.
+// The density as contoured goes to contoured when given. progress is told
+// the records gone through in all passes together, as countDensity tells
+// them: dataStatisticsPasses times the sample size at the end.
 DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, int maxima,
-                              DensityMatrix* contoured = nullptr);
-// The same for records handed over by any source, which is read three times
-// (the tensor, the Fisher sums, the density).
+                              DensityMatrix* contoured = nullptr,
+                              const CountProgress& progress = {});
+// The same for records handed over by any source, which is read in every
+// pass.
 DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxima,
-                              DensityMatrix* contoured = nullptr);
+                              DensityMatrix* contoured = nullptr,
+                              const CountProgress& progress = {});
 
 } // namespace stereonet

@@ -6,6 +6,7 @@
 #include "stereonet/core/smoothing.h"
 #include "stereonet/core/worker_pool.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -22,16 +23,25 @@ constexpr std::size_t pieceSize = 2048;
 // Every record of the source counted by count(worker, block) on the pool.
 // While the workers count one batch the source fills the next, so reading
 // and counting overlap. A block of a batch's size or more (records held in
-// memory) is counted in place, before the source moves on.
+// memory) is counted in place, before the source moves on; with progress to
+// tell, in shares that keep every worker busy, each told as it is handed out.
 template <typename Count>
-void countInParallel(RecordSource& records, WorkerPool& pool, const Count& count) {
+void countInParallel(RecordSource& records, WorkerPool& pool, const CountProgress& progress,
+                     const Count& count) {
     std::vector<OrientationRecord> filling;
     std::vector<OrientationRecord> running;
-    auto launch = [&pool, &count](RecordBlock block) {
+    std::uint64_t handed = 0;
+    std::uint64_t told = 0;
+    auto launch = [&](RecordBlock block) {
         pool.start(block.size(), pieceSize,
                    [&count, block](int worker, std::size_t first, std::size_t last) {
                        count(worker, block.subspan(first, last - first));
                    });
+        handed += block.size();
+        if (progress && handed - told >= batchSize) {
+            told = handed;
+            progress(handed);
+        }
     };
     auto launchFilling = [&] {
         pool.wait();
@@ -39,12 +49,20 @@ void countInParallel(RecordSource& records, WorkerPool& pool, const Count& count
         filling.clear();
         launch(RecordBlock(running));
     };
+    const std::size_t share =
+        std::max(batchSize, pieceSize * 64 * static_cast<std::size_t>(pool.size()));
     try {
         records.forEachBlock([&](RecordBlock block) {
             if (block.size() >= batchSize) {
                 if (!filling.empty())
                     launchFilling();
-                launch(block);
+                if (!progress) {
+                    launch(block);
+                } else {
+                    // start waits for the share before, so one runs at a time.
+                    for (std::size_t first = 0; first < block.size(); first += share)
+                        launch(block.subspan(first, std::min(share, block.size() - first)));
+                }
                 pool.wait();
                 return;
             }
@@ -65,6 +83,8 @@ void countInParallel(RecordSource& records, WorkerPool& pool, const Count& count
         }
         throw;
     }
+    if (progress)
+        progress(handed);
 }
 
 template <typename Each> void forEachNode(const DiagramGeometry& geometry, const Each& each) {
@@ -74,11 +94,11 @@ template <typename Each> void forEachNode(const DiagramGeometry& geometry, const
 }
 
 void countCone(const Diagram& diagram, RecordSource& records, WorkerPool& pool,
-               DensityMatrix& matrix) {
+               const CountProgress& progress, DensityMatrix& matrix) {
     const DiagramGeometry& geometry = diagram.geometry;
     const CountingCone cone = countingCone(geometry, diagram.data.sampleSize);
     auto counts = std::make_unique<NodeCounts[]>(static_cast<std::size_t>(pool.size()));
-    countInParallel(records, pool, [&](int worker, RecordBlock block) {
+    countInParallel(records, pool, progress, [&](int worker, RecordBlock block) {
         NodeCounts& own = counts[static_cast<std::size_t>(worker)];
         for (const OrientationRecord& record : block)
             countOrdinaryDatum(own, geometry, cone, record.azimuth, record.colatitude);
@@ -92,7 +112,7 @@ void countCone(const Diagram& diagram, RecordSource& records, WorkerPool& pool,
 }
 
 void countMethod(const Diagram& diagram, RecordSource& records, WorkerPool& pool,
-                 DensityMatrix& matrix) {
+                 const CountProgress& progress, DensityMatrix& matrix) {
     const DiagramGeometry& geometry = diagram.geometry;
     const DiagramSettings& settings = diagram.settings;
     const MethodConstants constants =
@@ -102,7 +122,7 @@ void countMethod(const Diagram& diagram, RecordSource& records, WorkerPool& pool
     const auto workers = static_cast<std::size_t>(pool.size());
     if (settings.densityMethod == DensityMethod::FisherKernel) {
         auto sums = std::make_unique<NodeSums[]>(workers);
-        countInParallel(records, pool, [&](int worker, RecordBlock block) {
+        countInParallel(records, pool, progress, [&](int worker, RecordBlock block) {
             NodeSums& own = sums[static_cast<std::size_t>(worker)];
             for (const OrientationRecord& record : block)
                 addToSums(own, *nodes, geometry, constants, record.azimuth, record.colatitude);
@@ -117,7 +137,7 @@ void countMethod(const Diagram& diagram, RecordSource& records, WorkerPool& pool
         return;
     }
     auto counts = std::make_unique<NodeCounts[]>(workers);
-    countInParallel(records, pool, [&](int worker, RecordBlock block) {
+    countInParallel(records, pool, progress, [&](int worker, RecordBlock block) {
         NodeCounts& own = counts[static_cast<std::size_t>(worker)];
         for (const OrientationRecord& record : block)
             addToCounts(own, *nodes, geometry, constants, record.azimuth, record.colatitude);
@@ -132,16 +152,17 @@ void countMethod(const Diagram& diagram, RecordSource& records, WorkerPool& pool
 
 } // namespace
 
-void countDensity(const Diagram& diagram, RecordSource& records, DensityMatrix& matrix) {
+void countDensity(const Diagram& diagram, RecordSource& records, DensityMatrix& matrix,
+                  const CountProgress& progress) {
     const DiagramGeometry& geometry = diagram.geometry;
     if (!gridSpacingFits(geometry))
         throw GridSpacingTooLarge();
     clearDensityMatrix(matrix, geometry);
     WorkerPool pool(threadCountOf(diagram.settings.threads));
     if (diagram.settings.densityMethod == DensityMethod::Cone)
-        countCone(diagram, records, pool, matrix);
+        countCone(diagram, records, pool, progress, matrix);
     else
-        countMethod(diagram, records, pool, matrix);
+        countMethod(diagram, records, pool, progress, matrix);
 }
 
 void prepareDensityForContouring(Diagram& diagram, DensityMatrix& matrix) {

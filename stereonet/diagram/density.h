@@ -4,15 +4,26 @@
 #include "stereonet/diagram/diagram.h"
 #include "stereonet/diagram/record_source.h"
 
+#include <cstdint>
+#include <functional>
+
 namespace stereonet {
+
+// How far a long count has come: the records handed to the counting so
+// far, told on the calling thread at most once a batch of records (65,536)
+// and once more at the end, with every record. The library only tells the
+// number; showing it is the caller's business.
+using CountProgress = std::function<void(std::uint64_t counted)>;
 
 // The raw counts of a contoured diagram, as the matrix file records them:
 // at every node of the grid, the number of ordinary data within the
 // counting cone (the cone holding 1/N of the hemisphere), each datum near
 // the primitive circle counted a second time through its antipode. Throws
 // GridSpacingTooLarge when the grid's cells would reach beyond the
-// projection of the sphere.
-void countDensity(const Diagram& diagram, RecordSource& records, DensityMatrix& matrix);
+// projection of the sphere. The counts do not depend on progress, nor on
+// the number of threads.
+void countDensity(const Diagram& diagram, RecordSource& records, DensityMatrix& matrix,
+                  const CountProgress& progress = {});
 
 // What contouring draws from the counts: smoothed over the 8 neighbours
 // and divided by the mean inside the circle when the diagram averages

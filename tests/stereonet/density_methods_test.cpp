@@ -1,12 +1,15 @@
 #include "stereonet/core/counting.h"
 #include "stereonet/core/density_methods.h"
+#include "stereonet/diagram/data_statistics.h"
 #include "stereonet/diagram/density.h"
 #include "stereonet/diagram/diagram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -91,6 +94,45 @@ std::unique_ptr<DensityMatrix> counted(DensityMethod method, int grid, int threa
     auto matrix = std::make_unique<DensityMatrix>();
     countDensity(diagram, records, *matrix);
     return matrix;
+}
+
+// The records handed on in blocks of a given size, as a file read again at
+// every pass hands them.
+class BlockwiseRecords : public RecordSource {
+  public:
+    BlockwiseRecords(const MemoryRecords& records, std::size_t blockSize)
+        : records_(records), blockSize_(blockSize) {}
+    void forEachBlock(const std::function<void(RecordBlock)>& visit) override {
+        const RecordBlock all(records_.records());
+        for (std::size_t first = 0; first < all.size(); first += blockSize_)
+            visit(all.subspan(first, std::min(blockSize_, all.size() - first)));
+    }
+
+  private:
+    const MemoryRecords& records_;
+    std::size_t blockSize_;
+};
+
+// What a progress observer was told, in order.
+struct Told {
+    std::vector<std::uint64_t> counts;
+    CountProgress observer() {
+        return [this](std::uint64_t counted) { counts.push_back(counted); };
+    }
+};
+
+// Told now and then, never going back, at least a batch of 65,536 records
+// apart, and at the end with every record.
+void expectProgressOf(const Told& told, std::uint64_t total) {
+    ASSERT_FALSE(told.counts.empty());
+    EXPECT_EQ(told.counts.back(), total);
+    EXPECT_LE(told.counts.size(), total / 65536 + 1);
+    std::uint64_t before = 0;
+    for (std::size_t k = 0; k + 1 < told.counts.size(); ++k) {
+        EXPECT_GE(told.counts[k], before + 65536) << "call " << k;
+        before = told.counts[k];
+    }
+    EXPECT_GE(told.counts.back(), before);
 }
 
 // Every datum against every node, straight from the definitions.
@@ -201,6 +243,62 @@ TEST(DensityMethods, ResultsDoNotDependOnTheThreadCount) {
                 << threads << " threads";
         }
     }
+}
+
+// The records handed out are told on the way; the counts are those counted
+// without anyone told, for records held in memory or handed on in blocks
+// smaller or larger than a batch.
+TEST(DensityMethods, TheCountTellsItsProgress) {
+    const std::vector<Datum> data = cluster(200000);
+    const MemoryRecords held = recordsOf(data);
+    for (DensityMethod method : {DensityMethod::Cone, DensityMethod::Schmidt})
+        for (int threads : {1, 4}) {
+            auto untold = counted(method, 50, threads, data);
+            for (std::size_t blockSize : {std::size_t{0}, std::size_t{4096}, std::size_t{100000}}) {
+                SCOPED_TRACE(std::string(densityMethodName(method)) + ", " +
+                             std::to_string(threads) + " threads, blocks of " +
+                             std::to_string(blockSize));
+                const Diagram diagram = diagramOf(method, 50, threads, data.size());
+                MemoryRecords inMemory = held;
+                BlockwiseRecords blockwise(held, blockSize);
+                RecordSource& source =
+                    blockSize == 0 ? static_cast<RecordSource&>(inMemory) : blockwise;
+                Told told;
+                auto matrix = std::make_unique<DensityMatrix>();
+                countDensity(diagram, source, *matrix, told.observer());
+                EXPECT_EQ(std::memcmp(untold->values.data(), matrix->values.data(),
+                                      sizeof matrix->values),
+                          0);
+                expectProgressOf(told, data.size());
+                // Told on the way, not only at the end (records in memory
+                // go in shares of a few pieces for each worker).
+                if (blockSize != 0 || threads == 1) {
+                    EXPECT_GE(told.counts.size(), 2u);
+                }
+            }
+        }
+}
+
+// The statistics tell the records of all their passes together, and their
+// figures are those made without anyone told.
+TEST(DensityMethods, TheStatisticsTellTheirProgress) {
+    const std::vector<Datum> data = girdle(150000);
+    const MemoryRecords held = recordsOf(data);
+    Diagram untoldDiagram = diagramOf(DensityMethod::Kamb, 50, 3, data.size());
+    auto untoldMatrix = std::make_unique<DensityMatrix>();
+    const DataStatistics untold = dataStatistics(untoldDiagram, held, 2, untoldMatrix.get());
+    Diagram diagram = diagramOf(DensityMethod::Kamb, 50, 3, data.size());
+    BlockwiseRecords blockwise(held, 4096);
+    Told told;
+    auto matrix = std::make_unique<DensityMatrix>();
+    const DataStatistics s = dataStatistics(diagram, blockwise, 2, matrix.get(), told.observer());
+    EXPECT_EQ(
+        std::memcmp(untoldMatrix->values.data(), matrix->values.data(), sizeof matrix->values), 0);
+    ASSERT_TRUE(s.orientation.eigenvalues && untold.orientation.eigenvalues);
+    EXPECT_EQ(*s.orientation.eigenvalues, *untold.orientation.eigenvalues);
+    ASSERT_TRUE(s.density && untold.density);
+    EXPECT_EQ(s.density->maximum.value, untold.density->maximum.value);
+    expectProgressOf(told, dataStatisticsPasses * data.size());
 }
 
 TEST(DensityMethods, TheThreadedConeGivesTheClassicCounts) {
