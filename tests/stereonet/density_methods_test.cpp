@@ -100,16 +100,19 @@ std::unique_ptr<DensityMatrix> counted(DensityMethod method, int grid, int threa
 // every pass hands them.
 class BlockwiseRecords : public RecordSource {
   public:
-    BlockwiseRecords(const MemoryRecords& records, std::size_t blockSize)
-        : records_(records), blockSize_(blockSize) {}
+    BlockwiseRecords(const MemoryRecords& records, std::size_t blockSize) : blockSize_(blockSize) {
+        records.visitBlocks([this](RecordBlock block) {
+            records_.insert(records_.end(), block.begin(), block.end());
+        });
+    }
     void forEachBlock(const std::function<void(RecordBlock)>& visit) override {
-        const RecordBlock all(records_.records());
+        const RecordBlock all(records_);
         for (std::size_t first = 0; first < all.size(); first += blockSize_)
             visit(all.subspan(first, std::min(blockSize_, all.size() - first)));
     }
 
   private:
-    const MemoryRecords& records_;
+    std::vector<OrientationRecord> records_;
     std::size_t blockSize_;
 };
 
