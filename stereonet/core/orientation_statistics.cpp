@@ -16,9 +16,8 @@ constexpr double pi = std::numbers::pi;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 Eigen::Vector3d unitVector(const Direction& direction) {
-    const double s = std::sin(direction.colatitude);
-    return {s * std::cos(direction.azimuth), s * std::sin(direction.azimuth),
-            std::cos(direction.colatitude)};
+    const std::array<double, 3> x = statisticsVector(direction);
+    return {x[0], x[1], x[2]};
 }
 
 // The lower end of an axis; of a horizontal one, the end of trend below 180.
@@ -248,17 +247,34 @@ OrientationStatistics orientationStatistics(const std::vector<Direction>& direct
 
 OrientationStatistics orientationStatistics(std::int32_t count,
                                             const DirectionPass& forEachDirection) {
+    DirectionSums sums;
+    sums.tensor = [&forEachDirection] {
+        std::array<double, 6> sum{};
+        forEachDirection([&sum](const Direction& direction) {
+            addTensorTerm(sum, statisticsVector(direction));
+        });
+        return sum;
+    };
+    sums.turned = [&forEachDirection](const std::array<double, 3>& first) {
+        std::array<double, 3> sum{};
+        forEachDirection([&sum, &first](const Direction& direction) {
+            addTurnedTerm(sum, statisticsVector(direction), first);
+        });
+        return sum;
+    };
+    return orientationStatistics(count, sums);
+}
+
+OrientationStatistics orientationStatistics(std::int32_t count, const DirectionSums& sums) {
     OrientationStatistics result;
     result.count = count;
     if (count <= 0)
         return result;
     const double n = static_cast<double>(count);
 
-    Eigen::Matrix3d tensor = Eigen::Matrix3d::Zero();
-    forEachDirection([&tensor](const Direction& direction) {
-        const Eigen::Vector3d x = unitVector(direction);
-        tensor += x * x.transpose();
-    });
+    const std::array<double, 6> t = sums.tensor();
+    Eigen::Matrix3d tensor;
+    tensor << t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t[5];
     tensor /= n;
     const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(tensor);
     // Ascending from the solver; S1 is the largest.
@@ -296,12 +312,8 @@ OrientationStatistics orientationStatistics(std::int32_t count,
     result.girdlePole = pole;
     result.bingham = binghamConcentration(s[1], s[2]);
 
-    Eigen::Vector3d sum = Eigen::Vector3d::Zero();
-    const Eigen::Vector3d first = e[0];
-    forEachDirection([&sum, &first](const Direction& direction) {
-        const Eigen::Vector3d x = unitVector(direction);
-        sum += x.dot(first) < 0.0 ? -x : x;
-    });
+    const std::array<double, 3> turned = sums.turned({e[0].x(), e[0].y(), e[0].z()});
+    const Eigen::Vector3d sum(turned[0], turned[1], turned[2]);
     FisherStatistics& fisher = result.fisher;
     const double r = sum.norm();
     fisher.resultant = r;

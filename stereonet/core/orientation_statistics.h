@@ -3,6 +3,7 @@
 #include "stereonet/core/geometry.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -127,5 +128,39 @@ using DirectionVisit = std::function<void(const Direction&)>;
 using DirectionPass = std::function<void(const DirectionVisit&)>;
 OrientationStatistics orientationStatistics(std::int32_t count,
                                             const DirectionPass& forEachDirection);
+
+// The two sums over the data that the statistics are made of, for a caller
+// that makes them itself (on several threads, say) from the terms below:
+// tensor, the sum of x x^T over the data's unit vectors x (xx, xy, xz, yy,
+// yz, zz); turned, given the first eigenvector, the sum of the vectors each
+// turned to its side.
+struct DirectionSums {
+    std::function<std::array<double, 6>()> tensor;
+    std::function<std::array<double, 3>(const std::array<double, 3>& first)> turned;
+};
+OrientationStatistics orientationStatistics(std::int32_t count, const DirectionSums& sums);
+
+// A direction's unit vector as the statistics take it: x towards azimuth 0,
+// y towards azimuth 90 degrees, z down.
+inline std::array<double, 3> statisticsVector(const Direction& direction) {
+    const double s = std::sin(direction.colatitude);
+    return {s * std::cos(direction.azimuth), s * std::sin(direction.azimuth),
+            std::cos(direction.colatitude)};
+}
+inline void addTensorTerm(std::array<double, 6>& sum, const std::array<double, 3>& x) {
+    sum[0] += x[0] * x[0];
+    sum[1] += x[0] * x[1];
+    sum[2] += x[0] * x[2];
+    sum[3] += x[1] * x[1];
+    sum[4] += x[1] * x[2];
+    sum[5] += x[2] * x[2];
+}
+inline void addTurnedTerm(std::array<double, 3>& sum, const std::array<double, 3>& x,
+                          const std::array<double, 3>& first) {
+    const bool away = x[0] * first[0] + x[1] * first[1] + x[2] * first[2] < 0.0;
+    for (int k = 0; k < 3; ++k)
+        sum[static_cast<std::size_t>(k)] +=
+            away ? -x[static_cast<std::size_t>(k)] : x[static_cast<std::size_t>(k)];
+}
 
 } // namespace stereonet

@@ -2,7 +2,11 @@
 
 #include "stereonet/core/concentration.h"
 #include "stereonet/core/counting.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/diagram/density.h"
+
+#include <algorithm>
+#include <array>
 
 #include <memory>
 
@@ -21,6 +25,57 @@ class RecordsView : public RecordSource {
   private:
     const MemoryRecords& records_;
 };
+
+// The sum of term(sum, record) over every record, made on the pool in
+// chunks at fixed places from the first record: each chunk summed in order
+// by one worker, the chunks' sums added in order. Neither the thread count
+// nor the blocks a source hands on change a bit of it, and data of one
+// chunk are summed exactly as one pass in order sums them. seen is told the
+// records summed so far, a batch at a time.
+template <std::size_t Size, typename Term>
+std::array<double, Size> sumInChunks(RecordSource& records, WorkerPool& pool, const Term& term,
+                                     const std::function<void(std::uint64_t)>& seen) {
+    constexpr std::size_t chunkSize = 4096;
+    constexpr std::size_t chunksInBatch = 64;
+    std::vector<OrientationRecord> batch;
+    batch.reserve(chunkSize * chunksInBatch);
+    std::vector<std::array<double, Size>> chunkSums(chunksInBatch);
+    std::array<double, Size> total{};
+    std::uint64_t summed = 0;
+    auto sumBatch = [&] {
+        const std::size_t chunks = (batch.size() + chunkSize - 1) / chunkSize;
+        pool.start(chunks, 1, [&](int, std::size_t first, std::size_t last) {
+            for (std::size_t c = first; c < last; ++c) {
+                std::array<double, Size> sum{};
+                const std::size_t end = std::min(batch.size(), (c + 1) * chunkSize);
+                for (std::size_t k = c * chunkSize; k < end; ++k)
+                    term(sum, batch[k]);
+                chunkSums[c] = sum;
+            }
+        });
+        pool.wait();
+        for (std::size_t c = 0; c < chunks; ++c)
+            for (std::size_t k = 0; k < Size; ++k)
+                total[k] += chunkSums[c][k];
+        summed += batch.size();
+        batch.clear();
+        if (seen)
+            seen(summed);
+    };
+    records.forEachBlock([&](RecordBlock block) {
+        while (!block.empty()) {
+            const std::size_t taken = std::min(block.size(), batch.capacity() - batch.size());
+            batch.insert(batch.end(), block.begin(),
+                         block.begin() + static_cast<std::ptrdiff_t>(taken));
+            block = block.subspan(taken);
+            if (batch.size() == batch.capacity())
+                sumBatch();
+        }
+    });
+    if (!batch.empty())
+        sumBatch();
+    return total;
+}
 
 double percentAtOrAbove(const DensityMatrix& matrix, const DiagramGeometry& geometry,
                         double level) {
@@ -51,16 +106,33 @@ DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxim
     // The records of the passes before, and those of this pass, told once
     // a batch as the count tells them.
     std::uint64_t before = 0;
-    result.orientation = orientationStatistics(data.sampleSize, [&](const DirectionVisit& visit) {
-        std::uint64_t seen = 0;
-        records.forEachRecord([&](const OrientationRecord& record) {
-            visit(Direction{record.azimuth, record.colatitude});
-            ++seen;
-            if (progress && (seen & 0xffff) == 0)
-                progress(before + seen);
-        });
-        before += seen;
-    });
+    auto seen = [&](std::uint64_t summed) {
+        if (progress)
+            progress(before + summed);
+    };
+    WorkerPool pool(threadCountOf(diagram.settings.threads));
+    DirectionSums sums;
+    sums.tensor = [&] {
+        const auto sum = sumInChunks<6>(
+            records, pool,
+            [](std::array<double, 6>& total, const OrientationRecord& record) {
+                addTensorTerm(total, statisticsVector({record.azimuth, record.colatitude}));
+            },
+            seen);
+        before += static_cast<std::uint64_t>(std::max(0, data.sampleSize));
+        return sum;
+    };
+    sums.turned = [&](const std::array<double, 3>& first) {
+        const auto sum = sumInChunks<3>(
+            records, pool,
+            [&first](std::array<double, 3>& total, const OrientationRecord& record) {
+                addTurnedTerm(total, statisticsVector({record.azimuth, record.colatitude}), first);
+            },
+            seen);
+        before += static_cast<std::uint64_t>(std::max(0, data.sampleSize));
+        return sum;
+    };
+    result.orientation = orientationStatistics(data.sampleSize, sums);
     if (data.sampleSize <= 0)
         return result;
 

@@ -254,7 +254,7 @@ class DataLineBatches {
     };
 
     struct Batch {
-        std::unique_ptr<char[]> text = std::make_unique<char[]>(batchBytes);
+        std::unique_ptr<char[]> text = std::make_unique_for_overwrite<char[]>(batchBytes);
         // The bytes read, and the end of the whole lines among them.
         std::size_t size = 0;
         std::size_t cut = 0;
