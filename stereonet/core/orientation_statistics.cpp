@@ -310,7 +310,8 @@ OrientationStatistics orientationStatistics(std::int32_t count, const DirectionS
         girdle.dipDirection >= 90.0 ? girdle.dipDirection - 90.0 : girdle.dipDirection + 270.0;
     result.girdle = girdle;
     result.girdlePole = pole;
-    result.bingham = binghamConcentration(s[1], s[2]);
+    if (sums.bingham)
+        result.bingham = binghamConcentration(s[1], s[2]);
 
     const std::array<double, 3> turned = sums.turned({e[0].x(), e[0].y(), e[0].z()});
     const Eigen::Vector3d sum(turned[0], turned[1], turned[2]);

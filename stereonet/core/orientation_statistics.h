@@ -137,6 +137,9 @@ OrientationStatistics orientationStatistics(std::int32_t count,
 struct DirectionSums {
     std::function<std::array<double, 6>()> tensor;
     std::function<std::array<double, 3>(const std::array<double, 3>& first)> turned;
+    // False leaves the Bingham figures to the caller (binghamConcentration
+    // of S2 and S3), which may find them while it does other work.
+    bool bingham = true;
 };
 OrientationStatistics orientationStatistics(std::int32_t count, const DirectionSums& sums);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 
 #include <memory>
 
@@ -132,9 +133,23 @@ DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxim
         before += static_cast<std::uint64_t>(std::max(0, data.sampleSize));
         return sum;
     };
+    // The Bingham figures take a while to converge: they are found on a
+    // thread of their own while the density is counted.
+    sums.bingham = false;
     result.orientation = orientationStatistics(data.sampleSize, sums);
-    if (data.sampleSize <= 0)
+    std::future<BinghamConcentration> bingham;
+    if (result.orientation.eigenvalues) {
+        const auto& s = *result.orientation.eigenvalues;
+        bingham = std::async(std::launch::async, binghamConcentration, s[1], s[2]);
+    }
+    auto withBingham = [&result, &bingham] {
+        if (bingham.valid())
+            result.orientation.bingham = bingham.get();
+    };
+    if (data.sampleSize <= 0) {
+        withBingham();
         return result;
+    }
 
     auto matrix = std::make_unique<DensityMatrix>();
     CountProgress counting;
@@ -167,6 +182,7 @@ DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxim
             percentAtOrAbove(*matrix, diagram.geometry, level.value));
     density.peaks = densityPeaks(*matrix, diagram.geometry, coneAngle, maxima);
     result.density = density;
+    withBingham();
     return result;
 }
 
