@@ -4,10 +4,12 @@
 Makes N = 100,000 directions (half a cluster, half uniform; fixed seed),
 writes them as a .ORX file, counts the Kamb cap (S = 3) at every node of
 the grid of 100 with numpy, every datum against every node, and runs
-`orivex stats FILE --method kamb --grid 100 --grid-out` on the same file;
+`orivex stats FILE --method kamb --grid 100` on the same file (best of five);
 prints both wall times, their ratio and the largest difference between the
-two grids. The orivex time includes starting the program and reading the
-file; numpy's is the count alone, the data already in memory.
+two grids (orivex's written by a further run with --grid-out). The orivex
+time is the whole command: starting the program, reading the file, every
+statistic and the report; numpy's is the count alone, the data already in
+memory.
 
     /usr/bin/python3 bench/kamb_numpy_compare.py [build/orivex] [N]
 
@@ -86,14 +88,17 @@ def main():
         expected = numpy_kamb(data, nodes)
         numpy_seconds = time.perf_counter() - start
 
-        table = os.path.join(folder, "grid.csv")
+        # Timed as a user runs it, the whole command with its report; the
+        # grid it counted is then written out once more to be compared.
+        command = [orivex, "stats", path, "--method", "kamb", "--grid", str(grid)]
         runs = []
         for _ in range(5):
             start = time.perf_counter()
-            subprocess.run([orivex, "stats", path, "--method", "kamb", "--grid", str(grid),
-                            "--grid-out", table], check=True, stdout=subprocess.DEVNULL)
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
             runs.append(time.perf_counter() - start)
         orivex_seconds = min(runs)
+        table = os.path.join(folder, "grid.csv")
+        subprocess.run(command + ["--grid-out", table], check=True, stdout=subprocess.DEVNULL)
         got = {}
         with open(table) as f:
             for row in csv.DictReader(f):

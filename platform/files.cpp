@@ -488,6 +488,10 @@ std::size_t InputFile::readBlock(char* buffer, std::size_t size) {
 }
 
 void InputFile::putBack(std::string_view bytes, long line) {
+    line_ = line;
+    afterCarriageReturn_ = false;
+    if (bytes.empty())
+        return;
     const std::size_t rest = end_ - next_;
     const std::size_t size = std::max(blockSize, bytes.size() + rest);
     auto buffer = std::make_unique<char[]>(size);

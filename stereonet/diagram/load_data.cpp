@@ -162,24 +162,125 @@ class DatumLoader {
     Hemisphere dataHemisphere_ = Hemisphere::Lower;
 };
 
-// The data lines of an .ORX file after its header, read a batch of a few
-// megabytes at a time. Each batch is cut into slabs of whole lines, and the
-// workers parse and turn the data of every slab side by side while the next
-// batch is read; the data then go to the loader in the file's order. A
-// well-formed line is read in place (wellFormedDataLine); any other datum
-// by the one-line reader over the bytes in memory, as long as it can be
-// read without what follows them. What a worker cannot settle (a fault, a
-// datum that may go on past its slab, the end of the data) ends its slab
-// and is left to the calling thread, which reads on from there over the
-// whole batch and, at a batch's end, from the file itself. So whatever the
-// file holds, the diagram, the rotated lines and the first fault are those
-// of reading one line after another.
-class DataLineBatches {
-  public:
-    DataLineBatches(InputFile& file, DatumLoader& loader, int threads)
-        : file_(file), loader_(loader), threads_(threads), line_(file.lineNumber()) {}
+// What the one-line reader made of the bytes at hand.
+enum class OneDatum { Taken, EndOfData, NeedsMore, Fault };
 
-    ~DataLineBatches() {
+// The data lines of an .ORX.
+class OrxLines {
+  public:
+    explicit OrxLines(InputFile& file) : file_(file) {}
+
+    // A well-formed line of a known direction letter.
+    std::size_t parse(std::string_view text, DataLineRead& read) const {
+        const std::size_t taken = wellFormedDataLine(text, read);
+        return taken > 0 && isDirectionLetter(read.line.directionLetter) ? taken : 0;
+    }
+
+    // The one-line reader on the bytes of text, as if they began at line
+    // 1 of the data file: the datum in read, the bytes and lines it took.
+    // NeedsMore when it reached their end, where the file may go on.
+    OneDatum readInMemory(std::string_view text, DataLineRead& read, std::size_t& taken,
+                          long& lines) const {
+        InputFile bytes;
+        bytes.openBytes(text, file_.path(), 1);
+        try {
+            if (atEndOfData(bytes))
+                return bytes.position() == text.size() ? OneDatum::NeedsMore : OneDatum::EndOfData;
+            read = readCheckedDataLine(bytes);
+        } catch (const Error&) {
+            return bytes.position() == text.size() ? OneDatum::NeedsMore : OneDatum::Fault;
+        }
+        // A line end as the last byte may be the CR of a CR LF.
+        if (bytes.position() == text.size())
+            return OneDatum::NeedsMore;
+        if (!isDirectionLetter(read.line.directionLetter))
+            return OneDatum::Fault;
+        taken = bytes.position();
+        lines = bytes.lineNumber() - 1;
+        return OneDatum::Taken;
+    }
+
+    // The bytes not parsed back to the file, which has to be at the start of
+    // a line (line); then the next datum as the one-line reader reads it
+    // from the file.
+    bool readFromFile(std::string_view rest, long& line, DatumLoader& loader) {
+        file_.putBack(rest, line);
+        if (atEndOfData(file_))
+            return false;
+        const long datumLine = file_.lineNumber();
+        DataLineRead read;
+        if (!readWellFormedDataLine(file_, read))
+            read = readCheckedDataLine(file_);
+        loader.add(read.line, read.separator, file_.path(), datumLine);
+        line = file_.lineNumber();
+        return true;
+    }
+    void readToEnd(std::string_view rest, long line, DatumLoader& loader) {
+        if (readFromFile(rest, line, loader))
+            while (readFromFile({}, line, loader)) {
+            }
+    }
+
+  private:
+    InputFile& file_;
+};
+
+// The rows of a table: plain lines in place, the rest by the table reader.
+class TableLines {
+  public:
+    TableLines(InputFile& file, TableReader& table) : file_(file), table_(table) {}
+
+    std::size_t parse(std::string_view text, DataLineRead& read) const {
+        read.separator = ' ';
+        return table_.plainRow(text, read.line);
+    }
+    // A row other than a plain line may run on into lines of its own
+    // (quoted cells): the table reader reads it from the file.
+    OneDatum readInMemory(std::string_view, DataLineRead&, std::size_t&, long&) const {
+        return OneDatum::NeedsMore;
+    }
+    bool readFromFile(std::string_view rest, long& line, DatumLoader& loader) {
+        file_.putBack(rest, line);
+        table_.resumeAfter(line - 1);
+        DataLine datum;
+        long datumLine = 0;
+        if (!table_.next(datum, datumLine))
+            return false;
+        loader.add(datum, ' ', file_.path(), datumLine);
+        line = table_.linesRead() + 1;
+        file_.putBack(table_.takeReadAhead(), line);
+        return true;
+    }
+    void readToEnd(std::string_view rest, long line, DatumLoader& loader) {
+        file_.putBack(rest, line);
+        table_.resumeAfter(line - 1);
+        DataLine datum;
+        long datumLine = 0;
+        while (table_.next(datum, datumLine))
+            loader.add(datum, ' ', file_.path(), datumLine);
+    }
+
+  private:
+    InputFile& file_;
+    TableReader& table_;
+};
+
+// The data lines of a data file after its header (Lines: the .ORX's or a
+// table's), read a batch of a few megabytes at a time. Each batch is cut into slabs of whole lines,
+// and the workers parse and turn the data of every slab side by side while the next batch is read;
+// the data then go to the loader in the file's order. A well-formed line is read in place
+// (wellFormedDataLine); any other datum by the one-line reader over the bytes in memory, as long as
+// it can be read without what follows them. What a worker cannot settle (a fault, a datum that may
+// go on past its slab, the end of the data) ends its slab and is left to the calling thread, which
+// reads on from there over the whole batch and else from the file itself (Lines::readFromFile). So
+// whatever the file holds, the diagram, the rotated lines and the first fault are those of reading
+// one line after another.
+template <typename Lines> class LineBatches {
+  public:
+    LineBatches(InputFile& file, Lines& lines, DatumLoader& loader, int threads, long line)
+        : file_(file), lines_(lines), loader_(loader), threads_(threads), line_(line) {}
+
+    ~LineBatches() {
         // Workers may still parse a batch of this object.
         if (pool_) {
             try {
@@ -237,6 +338,7 @@ class DataLineBatches {
     // Below this a batch is parsed on the calling thread: starting the
     // workers would cost more than they save.
     static constexpr std::size_t parallelBytes = std::size_t{256} << 10;
+    static constexpr int mostReadsFromFile = 64;
 
     // The data of a stretch of a batch, as parseRange leaves them.
     struct Slab {
@@ -261,9 +363,6 @@ class DataLineBatches {
         std::vector<Slab> slabs;
         std::size_t slabCount = 0;
     };
-
-    // What the one-line reader made of the bytes at hand.
-    enum class OneDatum { Taken, EndOfData, NeedsMore, Fault };
 
     std::string takeCarry() {
         std::string carry;
@@ -318,30 +417,6 @@ class DataLineBatches {
         return true;
     }
 
-    // The one-line reader on the bytes of text, as if they began at line
-    // 1 of the data file: the datum in read, the bytes and lines it took.
-    // NeedsMore when it reached their end, where the file may go on.
-    OneDatum readInMemory(std::string_view text, DataLineRead& read, std::size_t& taken,
-                          long& lines) const {
-        InputFile bytes;
-        bytes.openBytes(text, file_.path(), 1);
-        try {
-            if (atEndOfData(bytes))
-                return bytes.position() == text.size() ? OneDatum::NeedsMore : OneDatum::EndOfData;
-            read = readCheckedDataLine(bytes);
-        } catch (const Error&) {
-            return bytes.position() == text.size() ? OneDatum::NeedsMore : OneDatum::Fault;
-        }
-        // A line end as the last byte may be the CR of a CR LF.
-        if (bytes.position() == text.size())
-            return OneDatum::NeedsMore;
-        if (!isDirectionLetter(read.line.directionLetter))
-            return OneDatum::Fault;
-        taken = bytes.position();
-        lines = bytes.lineNumber() - 1;
-        return OneDatum::Taken;
-    }
-
     // The data of text [first, last) of the batch into slab, every datum
     // turned; stops at the first one it cannot settle within the range.
     void parseRange(const Batch& batch, std::size_t first, std::size_t last, Slab& slab) const {
@@ -361,14 +436,11 @@ class DataLineBatches {
         std::size_t at = first;
         DataLineRead read;
         while (at < last) {
-            std::size_t taken =
-                wellFormedDataLine(std::string_view(text + at, batch.size - at), read);
+            std::size_t taken = lines_.parse(std::string_view(text + at, batch.size - at), read);
             long lines = 1;
-            if (taken == 0 || !isDirectionLetter(read.line.directionLetter)) {
-                if (readInMemory(std::string_view(text + at, last - at), read, taken, lines) !=
-                    OneDatum::Taken)
-                    break;
-            }
+            if (taken == 0 && lines_.readInMemory(std::string_view(text + at, last - at), read,
+                                                  taken, lines) != OneDatum::Taken)
+                break;
             const TurnedDatum datum = turner.turn(read.line, read.separator, rotated);
             if (datum.symbolLetter == 'N') {
                 slab.records.push_back(DatumLoader::recordOf(datum));
@@ -423,7 +495,7 @@ class DataLineBatches {
             std::size_t taken = 0;
             long lines = 0;
             const std::string_view rest(batch.text.get() + at, batch.cut - at);
-            switch (readInMemory(rest, read, taken, lines)) {
+            switch (lines_.readInMemory(rest, read, taken, lines)) {
             case OneDatum::Taken:
                 // Its direction letter is known to be right.
                 loader_.add(read.line, read.separator, file_.path(), line_);
@@ -441,25 +513,23 @@ class DataLineBatches {
         return std::nullopt;
     }
 
-    // The bytes not parsed back to the file, which has to be at the start of
-    // a line; then the next datum as the one-line reader reads it from the
-    // file. False at the end of the data.
+    // The bytes not parsed back to the file, then the next datum as the
+    // file's own reader reads it; false at the end of the data. A file whose
+    // lines keep sending the reading back here (quoted cells in every row,
+    // say) is read on to its end so, without batches.
     bool readFromFile(std::string_view rest) {
-        file_.putBack(rest, line_);
-        if (atEndOfData(file_))
+        if (++fromFile_ > mostReadsFromFile) {
+            lines_.readToEnd(rest, line_, loader_);
             return false;
-        const long datumLine = file_.lineNumber();
-        DataLineRead read;
-        if (!readWellFormedDataLine(file_, read))
-            read = readCheckedDataLine(file_);
-        loader_.add(read.line, read.separator, file_.path(), datumLine);
-        line_ = file_.lineNumber();
-        return true;
+        }
+        return lines_.readFromFile(rest, line_, loader_);
     }
 
     InputFile& file_;
+    Lines& lines_;
     DatumLoader& loader_;
     int threads_;
+    int fromFile_ = 0;
     long line_;
     std::string carry_;
     std::array<Batch, 2> batches_;
@@ -474,7 +544,10 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
                          const TextWriter& rotatedText) {
     DatumLoader loader(diagram, sink, rotatedText);
     loader.start(readHeaderLine(dataFile, 80), dataFile.path());
-    DataLineBatches(dataFile, loader, threadCountOf(diagram.settings.threads)).run();
+    OrxLines lines(dataFile);
+    LineBatches<OrxLines>(dataFile, lines, loader, threadCountOf(diagram.settings.threads),
+                          dataFile.lineNumber())
+        .run();
 }
 
 HeaderLine tableHeaderLine(const TableReader& table, const std::string& path) {
@@ -491,10 +564,12 @@ void loadTableData(InputFile& tableFile, const TableOptions& options, Diagram& d
     DatumLoader loader(diagram, sink, rotatedText);
     TableReader table(tableFile, options);
     loader.start(tableHeaderLine(table, tableFile.path()), tableFile.path());
-    DataLine datum;
-    long line = 0;
-    while (table.next(datum, line))
-        loader.add(datum, ' ', tableFile.path(), line);
+    // The rows after the header, from the bytes the reader read ahead on.
+    const long line = table.linesRead() + 1;
+    tableFile.putBack(table.takeReadAhead(), line);
+    TableLines lines(tableFile, table);
+    LineBatches<TableLines>(tableFile, lines, loader, threadCountOf(diagram.settings.threads), line)
+        .run();
 }
 
 std::string specialDataLeftOutNotice(const LoadedData& data) {

@@ -588,21 +588,22 @@ std::string TableReader::columnsDescription() const {
     return conventionWord(columns_->way);
 }
 
-void TableReader::refuseCell(int column, std::string_view value, const std::string& what) const {
+void TableReader::refuseCell(long line, int column, std::string_view value,
+                             const std::string& what) const {
     const std::string name =
         column < static_cast<int>(header_.size()) ? header_[column] : std::string();
-    throw Error(file_.path(), readyLine_,
+    throw Error(file_.path(), line,
                 "column " + std::to_string(column + 1) + " (" + name +
                     "): " + (trimmed(value).empty() ? std::string("empty") : shownValue(value)) +
                     " " + what);
 }
 
-DataLine TableReader::datumOfRow() {
+DataLine TableReader::datumOfCells(std::span<const std::string_view> cells, long line) const {
     const Columns& c = *columns_;
-    if (cellCount_ != header_.size())
+    if (cells.size() != header_.size())
         throw Error(
-            file_.path(), readyLine_,
-            std::to_string(cellCount_) + (cellCount_ == 1 ? " cell" : " cells") +
+            file_.path(), line,
+            std::to_string(cells.size()) + (cells.size() == 1 ? " cell" : " cells") +
                 " where the header has " + std::to_string(header_.size()) +
                 (options_.delimiter || header_.size() > 1
                      ? ""
@@ -612,27 +613,27 @@ DataLine TableReader::datumOfRow() {
         std::string withPoint;
         if (options_.decimalComma) {
             if (value.find('.') != std::string_view::npos)
-                refuseCell(column, text, "is not a number with a decimal comma");
+                refuseCell(line, column, text, "is not a number with a decimal comma");
             withPoint = std::string(value);
             std::replace(withPoint.begin(), withPoint.end(), ',', '.');
             value = withPoint;
         }
         const std::optional<double> parsed = parseNumberToken(value);
         if (!parsed)
-            refuseCell(column, text, std::string("is not a number (") + what + ")");
+            refuseCell(line, column, text, std::string("is not a number (") + what + ")");
         return *parsed;
     };
     auto azimuth = [&](int column, std::string_view text, const char* what) {
         const double value = number(column, text, what);
         if (value < 0.0 || value > 360.0)
-            refuseCell(column, text, std::string("is not ") + what + " of 0 to 360");
+            refuseCell(line, column, text, std::string("is not ") + what + " of 0 to 360");
         return value;
     };
     auto inclination = [&](int column, std::string_view text, const char* what) {
         const double value = number(column, text, what);
         const double lowest = bothHemispheres_ ? -90.0 : 0.0;
         if (value < lowest || value > 90.0)
-            refuseCell(column, text,
+            refuseCell(line, column, text,
                        std::string("is not ") + what +
                            (bothHemispheres_ ? " of -90 to 90" : " of 0 to 90"));
         return value;
@@ -641,29 +642,31 @@ DataLine TableReader::datumOfRow() {
     Way way = c.way;
     char letter = 0;
     if (c.byKind) {
-        const std::string kind = normalName(trimmed(cells_[c.kind]));
+        const std::string kind = normalName(trimmed(cells[c.kind]));
         if (kind.empty()) {
             if (way == Way::None)
-                refuseCell(c.kind, "", "kind, and " + c.noWayReason);
+                refuseCell(line, c.kind, "", "kind, and " + c.noWayReason);
         } else if (kind == "l" || kind == "line" || kind == "lineation") {
             way = c.trend >= 0 && c.plunge >= 0 ? Way::Line : Way::Compact;
             if (way == Way::Compact && (c.compact < 0 || c.compactWay != Way::Line))
-                refuseCell(c.kind, cells_[c.kind], "is a line, and there are no trend and plunge");
+                refuseCell(line, c.kind, cells[c.kind],
+                           "is a line, and there are no trend and plunge");
         } else if (kind == "p" || kind == "plane") {
             way = c.dipDirection >= 0 && c.dip >= 0 ? Way::DipDirection
                   : c.strike >= 0 && c.dip >= 0
                       ? (c.quadrant >= 0 ? Way::Quadrant : Way::RightHandRule)
                       : Way::Compact;
             if (way == Way::Compact && (c.compact < 0 || c.compactWay != Way::DipDirection))
-                refuseCell(c.kind, cells_[c.kind],
+                refuseCell(line, c.kind, cells[c.kind],
                            "is a plane, and there are no dip direction and dip");
         } else if (kind == "n" || kind == "e" || kind == "s" || kind == "w") {
             if (c.strike < 0 || c.dip < 0)
-                refuseCell(c.kind, cells_[c.kind], "is a plane by strike, and there is no strike");
+                refuseCell(line, c.kind, cells[c.kind],
+                           "is a plane by strike, and there is no strike");
             way = Way::Quadrant;
             letter = static_cast<char>(kind[0] - 'a' + 'A');
         } else {
-            refuseCell(c.kind, cells_[c.kind],
+            refuseCell(line, c.kind, cells[c.kind],
                        "is not a kind: line, plane, or a letter L, P, N, E, S, W");
         }
     }
@@ -681,37 +684,37 @@ DataLine TableReader::datumOfRow() {
     DataLine datum;
     if (way == Way::Compact) {
         const Way compactWay = c.compactWay;
-        const std::string_view text = trimmed(cells_[first]);
+        const std::string_view text = trimmed(cells[first]);
         const std::size_t slash = text.find('/');
         if (slash == std::string_view::npos)
-            refuseCell(first, text, "is not DIRECTION/DIP, as 045/30");
+            refuseCell(line, first, text, "is not DIRECTION/DIP, as 045/30");
         const bool line = compactWay == Way::Line;
         datum.firstAngle =
             azimuth(first, text.substr(0, slash), line ? "a trend" : "a dip direction");
         datum.secondAngle = inclination(first, text.substr(slash + 1), line ? "a plunge" : "a dip");
         datum.directionLetter = line ? 'L' : 'P';
     } else if (way == Way::Line) {
-        datum.firstAngle = azimuth(first, cells_[first], "a trend");
-        datum.secondAngle = inclination(second, cells_[second], "a plunge");
+        datum.firstAngle = azimuth(first, cells[first], "a trend");
+        datum.secondAngle = inclination(second, cells[second], "a plunge");
         datum.directionLetter = 'L';
     } else if (way == Way::DipDirection) {
-        datum.firstAngle = azimuth(first, cells_[first], "a dip direction");
-        datum.secondAngle = inclination(second, cells_[second], "a dip");
+        datum.firstAngle = azimuth(first, cells[first], "a dip direction");
+        datum.secondAngle = inclination(second, cells[second], "a dip");
         datum.directionLetter = 'P';
     } else if (way == Way::RightHandRule) {
-        const double strike = azimuth(first, cells_[first], "a strike");
+        const double strike = azimuth(first, cells[first], "a strike");
         datum.firstAngle = reduced(strike + 90.0);
-        datum.secondAngle = inclination(second, cells_[second], "a dip");
+        datum.secondAngle = inclination(second, cells[second], "a dip");
         datum.directionLetter = 'P';
     } else {
-        const double strike = azimuth(first, cells_[first], "a strike");
-        datum.secondAngle = inclination(second, cells_[second], "a dip");
+        const double strike = azimuth(first, cells[first], "a strike");
+        datum.secondAngle = inclination(second, cells[second], "a dip");
         if (letter == 0) {
-            const std::string quadrant = normalName(trimmed(cells_[c.quadrant]));
+            const std::string quadrant = normalName(trimmed(cells[c.quadrant]));
             const std::optional<double> between = quadrantDirection(quadrant);
             if (!between && quadrant != "n" && quadrant != "e" && quadrant != "s" &&
                 quadrant != "w")
-                refuseCell(c.quadrant, cells_[c.quadrant],
+                refuseCell(line, c.quadrant, cells[c.quadrant],
                            "is not a dip quadrant: N, E, S, W, NE, SE, SW or NW");
             if (between) {
                 // Of strike + 90 and strike - 90, the one in the quadrant's
@@ -719,36 +722,37 @@ DataLine TableReader::datumOfRow() {
                 const double direction = reduced(std::fmod(strike + 90.0, 360.0));
                 const double difference = azimuthDifference(direction, *between);
                 if (difference == 90.0)
-                    refuseCell(first, cells_[first],
+                    refuseCell(line, first, cells[first],
                                "is a strike along the dip quadrant " + upperCaseText(quadrant) +
                                    ", which leaves the side of the dip open");
                 datum.firstAngle =
                     difference < 90.0 ? direction : reduced(std::fmod(direction + 180.0, 360.0));
                 datum.directionLetter = 'P';
-                return withSymbol(datum);
+                return withSymbol(datum, cells, line);
             }
             letter = static_cast<char>(quadrant[0] - 'a' + 'A');
         }
         if (!letterDecidesSide(strike, letter))
-            refuseCell(first, cells_[first],
+            refuseCell(line, first, cells[first],
                        std::string("is a strike along the dip quadrant ") + letter +
                            ", which leaves the side of the dip open");
         datum.firstAngle = strike;
         datum.directionLetter = letter;
     }
-    return withSymbol(datum);
+    return withSymbol(datum, cells, line);
 }
 
-DataLine TableReader::withSymbol(DataLine datum) const {
+DataLine TableReader::withSymbol(DataLine datum, std::span<const std::string_view> cells,
+                                 long line) const {
     const Columns& c = *columns_;
 
     datum.symbolLetter = 'N';
     if (c.symbol >= 0) {
-        const std::string_view symbol = trimmed(cells_[c.symbol]);
+        const std::string_view symbol = trimmed(cells[c.symbol]);
         if (!symbol.empty()) {
             const auto byte = static_cast<unsigned char>(symbol.front());
             if (symbol.size() != 1 || byte <= 32 || byte >= 127)
-                refuseCell(c.symbol, cells_[c.symbol],
+                refuseCell(line, c.symbol, cells[c.symbol],
                            "is not a symbol: one character, N for an ordinary datum, G for a "
                            "great circle, or *, +, D, S, T, X, Y, Z");
             datum.symbolLetter = toUpperAscii(byte);
@@ -760,10 +764,79 @@ DataLine TableReader::withSymbol(DataLine datum) const {
 bool TableReader::next(DataLine& datum, long& line) {
     if (!nextRow())
         return false;
-    datum = datumOfRow();
+    std::vector<std::string_view>& cells = cellViews_;
+    cells.assign(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(cellCount_));
+    datum = datumOfCells(cells, readyLine_);
     line = readyLine_;
     cellCount_ = 0;
     return true;
+}
+
+std::size_t TableReader::plainRow(std::string_view text, DataLine& datum) const {
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') {
+        if (text[end] == '"')
+            return 0;
+        ++end;
+    }
+    if (end >= text.size() || end > largestRow)
+        return 0;
+    std::size_t taken = end + 1;
+    if (text[end] == '\r') {
+        if (end + 1 >= text.size())
+            return 0;
+        if (text[end + 1] == '\n')
+            ++taken;
+    }
+    const std::string_view line = text.substr(0, end);
+    if (line.empty() || line.front() == '#' || isBlankLine(line))
+        return 0;
+    // The cells as the parser leaves them: split at the delimiter, the
+    // blanks round each one trimmed (a tab is no blank when it is the
+    // delimiter).
+    const char delimiter = static_cast<char>(csv_get_delim(parser_.get()));
+    const auto blank = delimiter == '\t' ? spaceOnly : spaceOrTab;
+    constexpr std::size_t mostCells = 32;
+    std::array<std::string_view, mostCells> cells;
+    std::size_t count = 0;
+    for (std::size_t first = 0;;) {
+        std::size_t last = line.find(delimiter, first);
+        const bool final = last == std::string_view::npos;
+        if (final)
+            last = line.size();
+        std::size_t a = first;
+        std::size_t b = last;
+        while (a < b && blank(static_cast<unsigned char>(line[a])))
+            ++a;
+        while (b > a && blank(static_cast<unsigned char>(line[b - 1])))
+            --b;
+        if (count == mostCells || count == header_.size())
+            return 0;
+        cells[count++] = line.substr(a, b - a);
+        if (final)
+            break;
+        first = last + 1;
+    }
+    if (count != header_.size())
+        return 0;
+    try {
+        datum = datumOfCells(std::span<const std::string_view>(cells.data(), count), 0);
+    } catch (const Error&) {
+        return 0;
+    }
+    return taken;
+}
+
+std::string TableReader::takeReadAhead() {
+    std::string bytes(block_.data() + blockStart_, blockEnd_ - blockStart_);
+    blockStart_ = blockEnd_ = 0;
+    return bytes;
+}
+
+void TableReader::resumeAfter(long lines) {
+    lineNumber_ = lines;
+    blockStart_ = blockEnd_ = 0;
+    atFileEnd_ = false;
 }
 
 std::string tableCommentText(const HeaderLine& header) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,22 @@ class TableReader {
     // row starts on.
     bool next(DataLine& datum, long& line);
 
+    // For a reader that takes the rows of plain lines itself, on several
+    // threads, and hands the rest back here. A plain line: no quote, no
+    // comment, not blank, its line end within text (a CR followed by a byte
+    // other than LF, or an LF). plainRow gives the bytes of the plain line at
+    // the start of text with its line end when its row is a datum next
+    // would give without a fault, with the datum; 0 otherwise (next is to
+    // read the line and report what is wrong). Thread-safe.
+    std::size_t plainRow(std::string_view text, DataLine& datum) const;
+    // Between rows: the bytes read ahead and not yet parsed, handed over
+    // (the reader keeps none); the lines read so far.
+    std::string takeReadAhead();
+    long linesRead() const { return lineNumber_; }
+    // Goes on after the lines read elsewhere: the next line read (from the
+    // file, after any bytes given back to it) is line lines + 1.
+    void resumeAfter(long lines);
+
     // The columns found, for messages: "strike and dip (right-hand rule)".
     std::string columnsDescription() const;
 
@@ -81,9 +98,10 @@ class TableReader {
     void startParser();
     void readCommentHeader();
     void resolveColumns();
-    DataLine datumOfRow();
-    DataLine withSymbol(DataLine datum) const;
-    [[noreturn]] void refuseCell(int column, std::string_view value, const std::string& what) const;
+    DataLine datumOfCells(std::span<const std::string_view> cells, long line) const;
+    DataLine withSymbol(DataLine datum, std::span<const std::string_view> cells, long line) const;
+    [[noreturn]] void refuseCell(long line, int column, std::string_view value,
+                                 const std::string& what) const;
 
     static void fieldEnded(void* text, std::size_t length, void* reader);
     static void rowEnded(int terminator, void* reader);
@@ -110,6 +128,7 @@ class TableReader {
 
     // The row being parsed and the rows the parser has ended.
     std::vector<std::string> cells_;
+    std::vector<std::string_view> cellViews_;
     std::size_t cellCount_ = 0;
     std::size_t rowBytes_ = 0;
     long rowLine_ = 0;

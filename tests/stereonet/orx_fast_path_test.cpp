@@ -3,6 +3,7 @@
 #include "stereonet/diagram/directions.h"
 #include "stereonet/diagram/load_data.h"
 #include "stereonet/formats/orx_format.h"
+#include "stereonet/formats/tables.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -170,10 +171,38 @@ Loaded loaded(const std::string& path, const DiagramSettings& settings) {
     return result;
 }
 
-// The same file read one line after another by the full reader, each
-// datum taken as a diagram takes it: its line or pole, rotated, turned to
+// A datum taken as a diagram takes it: its line or pole, rotated, turned to
 // the plot's hemisphere; ordinary data kept, special ones while there is
 // room.
+void takeDatum(Loaded& result, const Diagram& diagram, const DataLine& datum, char separator) {
+    const DiagramSettings& settings = diagram.settings;
+    LoadedDirection direction = directionOfDatum(datum, Hemisphere::Lower);
+    if (diagram.rotation)
+        rotateDirection(direction.azimuth, direction.colatitude, direction.sense,
+                        *diagram.rotation);
+    if (settings.rotation)
+        result.rotated += dataLineText(rotatedDataLine(datum.directionLetter, datum.symbolLetter,
+                                                       direction, settings.hemisphere),
+                                       7, 2, separator);
+    if (settings.hemisphere == Hemisphere::Upper)
+        direction.azimuth += std::numbers::pi;
+    LoadedData& data = result.data;
+    if (datum.symbolLetter == 'N') {
+        ++data.sampleSize;
+        data.planeCount += datum.directionLetter != 'L';
+        result.records.push_back({direction.azimuth, direction.colatitude,
+                                  static_cast<std::int8_t>(direction.sense),
+                                  datum.directionLetter != 'L'});
+    } else if (data.specialCount < maxSpecialData) {
+        data.specialData[static_cast<std::size_t>(data.specialCount++)] = {
+            direction.azimuth, direction.colatitude, datum.symbolLetter,
+            static_cast<std::int16_t>(direction.sense)};
+    } else {
+        ++data.specialLeftOut;
+    }
+}
+
+// The same file read one line after another by the full reader.
 Loaded readLineByLine(const std::string& path, const DiagramSettings& settings) {
     Loaded result;
     const Diagram diagram = prepareDiagram(settings);
@@ -186,38 +215,47 @@ Loaded readLineByLine(const std::string& path, const DiagramSettings& settings) 
         while (!atEndOfData(file)) {
             const long line = file.lineNumber();
             const DataLineRead read = readCheckedDataLine(file);
-            const DataLine& datum = read.line;
-            if (!isDirectionLetter(datum.directionLetter))
+            if (!isDirectionLetter(read.line.directionLetter))
                 throw Error(path, line, "not a direction letter");
-            LoadedDirection direction = directionOfDatum(datum, Hemisphere::Lower);
-            if (diagram.rotation)
-                rotateDirection(direction.azimuth, direction.colatitude, direction.sense,
-                                *diagram.rotation);
-            if (settings.rotation)
-                result.rotated +=
-                    dataLineText(rotatedDataLine(datum.directionLetter, datum.symbolLetter,
-                                                 direction, settings.hemisphere),
-                                 7, 2, read.separator);
-            if (settings.hemisphere == Hemisphere::Upper)
-                direction.azimuth += std::numbers::pi;
-            LoadedData& data = result.data;
-            if (datum.symbolLetter == 'N') {
-                ++data.sampleSize;
-                data.planeCount += datum.directionLetter != 'L';
-                result.records.push_back({direction.azimuth, direction.colatitude,
-                                          static_cast<std::int8_t>(direction.sense),
-                                          datum.directionLetter != 'L'});
-            } else if (data.specialCount < maxSpecialData) {
-                data.specialData[static_cast<std::size_t>(data.specialCount++)] = {
-                    direction.azimuth, direction.colatitude, datum.symbolLetter,
-                    static_cast<std::int16_t>(direction.sense)};
-            } else {
-                ++data.specialLeftOut;
-            }
+            takeDatum(result, diagram, read.line, read.separator);
         }
     } catch (const Error& error) {
         result.fault = std::to_string(error.line()) + ": " + error.reason();
     }
+    return result;
+}
+
+// A table read one row after another by the table reader.
+Loaded readRowByRow(const std::string& path, const DiagramSettings& settings) {
+    Loaded result;
+    const Diagram diagram = prepareDiagram(settings);
+    InputFile file(path);
+    try {
+        TableReader table(file, {});
+        DataLine datum;
+        long line = 0;
+        while (table.next(datum, line))
+            takeDatum(result, diagram, datum, ' ');
+    } catch (const Error& error) {
+        result.fault = std::to_string(error.line()) + ": " + error.reason();
+    }
+    return result;
+}
+
+Loaded loadedTable(const std::string& path, const DiagramSettings& settings) {
+    Loaded result;
+    Diagram diagram = prepareDiagram(settings);
+    MemoryRecords records;
+    try {
+        InputFile file(path);
+        loadTableData(file, {}, diagram, records);
+    } catch (const Error& error) {
+        result.fault = std::to_string(error.line()) + ": " + error.reason();
+    }
+    records.visitBlocks([&result](RecordBlock block) {
+        result.records.insert(result.records.end(), block.begin(), block.end());
+    });
+    result.data = diagram.data;
     return result;
 }
 
@@ -341,5 +379,76 @@ TEST(OrxFastPath, LoadingLargeFilesOnManyThreadsReadsAsLineByLine) {
         }
         // Past the first batch.
         EXPECT_GT(expected.data.sampleSize, 200000) << expected.fault;
+    }
+}
+
+// Tables too: plain rows are parsed by the workers, every other row (quoted
+// cells, comments, blank lines, faults) by the table reader, wherever it
+// falls among the batches.
+TEST(OrxFastPath, LoadingLargeTablesOnManyThreadsReadsAsRowByRow) {
+    TemporaryFolder folder;
+    const std::string rows = [] {
+        std::string text;
+        char line[96];
+        for (long long k = 0; k < 380000; ++k) {
+            std::snprintf(line, sizeof line, "%.2f,%.1f,%s\r\n", (k * 7919 % 36000) / 100.0,
+                          (k * 104729 % 900) / 10.0, k % 1000 == 7 ? "X" : "");
+            text += line;
+        }
+        return text;
+    }();
+    const std::string header = "trend,plunge,symbol\r\n";
+    const std::size_t mebibyte = std::size_t{1} << 20;
+    auto insertedAt = [](std::string text, std::size_t at, const std::string& line) {
+        while (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r')
+            --at;
+        text.insert(at, line);
+        return text;
+    };
+    const std::string quotedEverywhere = [&] {
+        std::string text = header;
+        for (std::size_t at = 0, next; at < rows.size(); at = next) {
+            next = rows.find('\n', at) + 1;
+            std::string row = rows.substr(at, next - at);
+            const std::size_t comma = row.find(',');
+            text += "\"" + row.substr(0, comma) + "\"" + row.substr(comma);
+        }
+        return text;
+    }();
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"plain rows", "# Lower * field notes\r\n" + header + rows},
+        {"a quoted row with a line end in a cell at a batch edge",
+         insertedAt(header + rows, 4 * mebibyte, "\"12\",\"30\r\n\",\r\n")},
+        {"comments and blank lines at a batch edge",
+         insertedAt(header + rows, 4 * mebibyte - 10,
+                    "# a note\r\n\r\n   \r\n\" 12.5\", 30 ,\"X\"\r\n")},
+        {"a cell that is not a number in the second batch",
+         insertedAt(header + rows, 4 * mebibyte + 200, "12,thirty,\r\n")},
+        {"a row of too many cells", insertedAt(header + rows, 2 * mebibyte, "1,2,,\r\n")},
+        {"lone CR line ends",
+         [&] {
+             std::string text = header + rows;
+             std::erase(text, '\n');
+             return text;
+         }()},
+        {"no line end at the end", header + rows + "12,30,"},
+        {"quoted cells in every row", quotedEverywhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeWholeFile("BIG.CSV", c.text);
+        DiagramSettings settings;
+        const Loaded expected = readRowByRow("BIG.CSV", settings);
+        for (int threads : {1, 3, 8}) {
+            SCOPED_TRACE(threads);
+            settings.threads = threads;
+            expectSameLoad(loadedTable("BIG.CSV", settings), expected);
+        }
+        // Past the first batch.
+        EXPECT_GT(expected.data.sampleSize, 150000) << expected.fault;
     }
 }
