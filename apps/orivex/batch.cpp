@@ -99,6 +99,7 @@ struct StatsOptions {
     std::string sigma;
     std::string threads;
     std::string gridOut;
+    TableOptionTexts table;
 };
 
 // The options of `orivex rose`, as typed.
@@ -733,6 +734,7 @@ struct StatsRequest {
     stereonet::DiagramSettings settings;
     int maxima = 3;
     std::optional<std::string> gridPath;
+    stereonet::TableOptions table;
 };
 
 StatsRequest statsRequestOf(const StatsOptions& o, const CLI::App& stats) {
@@ -749,6 +751,7 @@ StatsRequest statsRequestOf(const StatsOptions& o, const CLI::App& stats) {
     const GivenOption given = [&](const char* name) { return stats.count(name) > 0; };
     applyDensityOptions(settings, densityOptions(o.method, o.sigma, o.threads, o.noAverage, given),
                         given("--levels"));
+    request.table = tableOptions(o.table, given);
     if (given("--grid-out")) {
         if (o.dataPaths.size() > 1)
             refuse("--grid-out: names one file, for a single data file");
@@ -785,8 +788,9 @@ int runStats(const StatsOptions& o, const CLI::App& stats, std::ostream& out, st
                                     if (isFolder(dataPath))
                                         refuse(dataPath + ": is a folder, not a data file");
                                 }
-                                FileStatistics file = statisticsOfDataFile(
-                                    dataPath, request.settings, request.maxima, request.gridPath);
+                                FileStatistics file =
+                                    statisticsOfDataFile(dataPath, request.settings, request.maxima,
+                                                         request.gridPath, request.table);
                                 if (file.statistics.orientation.count == 0)
                                     err << "orivex: " << dataPath
                                         << ": no ordinary data; every figure is undefined\n";
@@ -828,9 +832,11 @@ void addDensityOptions(CLI::App& command, std::string& method, std::string& sigm
 
 void addStatsCommand(CLI::App& app, StatsOptions& o) {
     CLI::App* stats = app.add_subcommand(
-        "stats", "Orientation statistics of data files (.ORX): eigenvectors, fabric, Fisher "
-                 "and Bingham figures, density maxima");
-    stats->add_option("DATA", o.dataPaths, "Data files (.ORX); - reads standard input")
+        "stats", "Orientation statistics of data files (.ORX or tables): eigenvectors, fabric, "
+                 "Fisher and Bingham figures, density maxima");
+    stats
+        ->add_option("DATA", o.dataPaths,
+                     "Data files (.ORX, or tables .csv .tsv .txt); - reads standard input")
         ->type_name("");
     stats->add_flag("--json", o.json,
                     "One JSON document: an object, or an array for several files");
@@ -853,6 +859,7 @@ void addStatsCommand(CLI::App& app, StatsOptions& o) {
                      "How many local maxima of the density to report, 0 to 100 (default 3)")
         ->type_name("K");
     addDensityOptions(*stats, o.method, o.sigma, o.threads, o.gridOut);
+    addTableOptions(*stats, o.table);
 }
 
 // One rose request: the plot shared by every data file, and where each goes.

@@ -99,7 +99,7 @@ json fileJson(const FileStatistics& file) {
 
 FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings settings, int maxima,
                                     const std::optional<std::string>& gridPath,
-                                    std::uint64_t streamedFileSize) {
+                                    const TableOptions& table, std::uint64_t streamedFileSize) {
     settings.figure = Figure::Contoured;
     settings.hemisphere = Hemisphere::Lower;
     settings.dataFileName = path == "-" ? path : std::filesystem::path(path).filename().string();
@@ -114,7 +114,10 @@ FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings set
         InputFile data(path == "-" ? standardInputPath : path);
         ProgressLine progress("reading " + displayedPath(path));
         ProgressSink sink(kept, data, fileSizeOf(path), progress);
-        loadOrientationData(data, diagram, sink);
+        if (isTablePath(path))
+            loadTableData(data, table, diagram, sink);
+        else
+            loadOrientationData(data, diagram, sink);
     } catch (const Error& error) {
         if (error.file() == standardInputPath)
             throw Error("standard input", error.line(), error.reason());
@@ -136,7 +139,8 @@ FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings set
                           static_cast<std::uint64_t>(std::max(0, diagram.data.sampleSize)));
         if (streamed) {
             const Diagram loaded = diagram;
-            DataFileRecords again(path, loaded);
+            DataFileRecords again(path, loaded,
+                                  isTablePath(path) ? std::optional(table) : std::nullopt);
             result.statistics = dataStatistics(diagram, again, maxima, contoured.get(), told);
         } else {
             result.statistics = dataStatistics(diagram, records, maxima, contoured.get(), told);

@@ -2,6 +2,7 @@
 
 #include "stereonet/diagram/data_statistics.h"
 #include "stereonet/diagram/settings.h"
+#include "stereonet/formats/tables.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,9 +26,11 @@ struct FileStatistics {
 // (densityGridTable), put in place once complete. A data file larger than
 // streamedFileSize (64 MiB) is read again at every pass instead of held in
 // memory.
+// A table (.csv, .tsv, .txt) is read with the table options.
 FileStatistics statisticsOfDataFile(const std::string& path, stereonet::DiagramSettings settings,
                                     int maxima,
                                     const std::optional<std::string>& gridPath = std::nullopt,
+                                    const stereonet::TableOptions& table = {},
                                     std::uint64_t streamedFileSize = 64ull << 20);
 
 // The figures in aligned columns with their units, ending in a line end.

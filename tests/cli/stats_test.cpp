@@ -56,6 +56,30 @@ TEST(BatchStats, SeveralFilesGiveAnArray) {
     EXPECT_EQ(document[0]["density"]["maxima"].size(), 1u);
 }
 
+// A table gives the figures of the .ORX of the same data.
+TEST(BatchStats, TablesAreReadAsTheirDataFiles) {
+    TemporaryFolder folder(false);
+    writeWholeFile(folder / "BEDS.CSV",
+                   "dip_direction;dip\n120;30\n135;45\n300;60\n10;5\n128;33,5\n");
+    writeWholeFile(folder / "BEDS.ORX",
+                   crlf("Lower * BEDS.CSV\n 120.0 30.0 P N\n 135.0 45.0 P N\n 300.0 60.0 P N\n"
+                        "  10.0  5.0 P N\n 128.0 33.5 P N\n"));
+    const OrivexRun table = runOrivex(
+        {"stats", "--json", "--decimal-comma", "--method", "kamb", "BEDS.CSV"}, folder.path());
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    const OrivexRun orx =
+        runOrivex({"stats", "--json", "--method", "kamb", "BEDS.ORX"}, folder.path());
+    ASSERT_EQ(orx.exitCode, 0) << orx.err;
+    json a = json::parse(table.out);
+    json b = json::parse(orx.out);
+    EXPECT_EQ(a["n"], 5);
+    for (const char* key : {"file", "path"}) {
+        a.erase(key);
+        b.erase(key);
+    }
+    EXPECT_EQ(a, b);
+}
+
 // No ordinary data: every figure undefined, a note, exit 0.
 TEST(BatchStats, FileWithoutOrdinaryDataIsUndefined) {
     TemporaryFolder folder(false);

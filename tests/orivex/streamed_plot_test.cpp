@@ -89,8 +89,9 @@ TEST(StreamedPlot, StatisticsOfAFileReadAgainAreThoseOfTheDataHeld) {
         DiagramSettings settings;
         settings.contourLevels = defaultContourLevels();
         const FileStatistics held =
-            statisticsOfDataFile(path, settings, 3, std::nullopt, ~std::uint64_t{0});
-        const FileStatistics streamed = statisticsOfDataFile(path, settings, 3, std::nullopt, 0);
+            statisticsOfDataFile(path, settings, 3, std::nullopt, {}, ~std::uint64_t{0});
+        const FileStatistics streamed =
+            statisticsOfDataFile(path, settings, 3, std::nullopt, {}, 0);
         EXPECT_EQ(statisticsText(streamed), statisticsText(held)) << name;
     }
 }
