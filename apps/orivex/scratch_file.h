@@ -47,8 +47,11 @@ class ScratchRecordFile : public stereonet::RecordSink, public stereonet::Record
     void create(const std::string& path = scratchFileName);
     void append(const stereonet::OrientationRecord& record);
     void add(const stereonet::OrientationRecord& record) override { append(record); }
-    // Every record from the first; a file holding fewer than were appended
-    // ends the program.
+    // A block in one write.
+    void addBlock(stereonet::RecordBlock records) override;
+    // Every record from the first, read and decoded a block at a time; a
+    // file holding fewer than were appended ends the program, as
+    // forEachScratchRecord does, after the records before the fault.
     void forEachBlock(const std::function<void(stereonet::RecordBlock)>& visit) override;
     // Back to the first record, for reading.
     void rewind();
@@ -60,6 +63,8 @@ class ScratchRecordFile : public stereonet::RecordSink, public stereonet::Record
     const std::string& path() const { return path_; }
 
   private:
+    void writeBytes(const unsigned char* bytes, std::size_t size);
+
     std::FILE* file_ = nullptr;
     std::string path_;
     std::optional<ScratchFileGuard> guard_;
@@ -79,13 +84,4 @@ void forEachScratchRecord(ScratchRecordFile& scratch, std::int32_t count, Visit 
                                                       " of " + std::to_string(count) + " records");
         visit(record);
     }
-}
-
-inline void
-ScratchRecordFile::forEachBlock(const std::function<void(stereonet::RecordBlock)>& visit) {
-    stereonet::BlockBuffer buffer(visit);
-    forEachScratchRecord(
-        *this, recordCount_,
-        [&buffer](const stereonet::OrientationRecord& record) { buffer.add(record); });
-    buffer.flush();
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <numbers>
+#include <random>
 #include <vector>
 
 using namespace stereonet;
@@ -48,6 +49,59 @@ TEST(ScratchFile, StoredRealLayout) {
     EXPECT_EQ(storedAgain(one + 3 * std::ldexp(1.0, -40)), one + std::ldexp(1.0, -38));
     // Too small to hold: zero.
     EXPECT_EQ(storedAgain(1e-40), 0.0);
+}
+
+// The layout by its definition, both ways: the magnitude's fraction in [0.5, 1) from
+// frexp, rounded to 40 bits by nearbyint (half to even), the exponent
+// biased by 128; against values of every magnitude, halfway cases among them.
+TEST(ScratchFile, StoredRealsFollowTheirDefinition) {
+    auto defined = [](double value) {
+        StoredReal bytes{};
+        int exponent = 0;
+        const double fraction = std::frexp(std::fabs(value), &exponent);
+        auto significand = static_cast<std::uint64_t>(std::nearbyint(std::ldexp(fraction, 40)));
+        if (significand == std::uint64_t{1} << 40) {
+            significand >>= 1;
+            ++exponent;
+        }
+        const int biased = exponent + 128;
+        if (value == 0.0 || biased <= 0)
+            return bytes;
+        std::uint64_t below = significand - (std::uint64_t{1} << 39);
+        bytes[0] = static_cast<unsigned char>(biased);
+        for (int i = 1; i < 6; ++i, below >>= 8)
+            bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(below & 0xFF);
+        if (value < 0.0)
+            bytes[5] |= 0x80;
+        return bytes;
+    };
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> unit(0.5, 1.0);
+    std::uniform_int_distribution<int> power(-140, 126);
+    for (int k = 0; k < 200000; ++k) {
+        double value = std::ldexp(unit(random), power(random));
+        if (k % 3 == 0) {
+            // Exactly halfway, or one unit of the double either side of it.
+            const double step = std::ldexp(1.0, std::ilogb(value) - 40);
+            value = std::ldexp(std::floor(std::ldexp(value, 40 - std::ilogb(value))),
+                               std::ilogb(value) - 40) +
+                    step / 2 + (k % 2 ? std::ldexp(step, -13) * (k % 5 == 0 ? -1 : 1) : 0.0);
+        }
+        if (k % 7 == 0)
+            value = -value;
+        const StoredReal bytes = defined(value);
+        ASSERT_EQ(encodeStoredReal(value), bytes) << value;
+        // And back: (2^39 + the 39 bits below the sign) times 2^(e - 168).
+        std::uint64_t below = 0;
+        for (int i = 5; i >= 1; --i)
+            below = (below << 8) | (i == 5 ? bytes[5] & 0x7F : bytes[static_cast<std::size_t>(i)]);
+        const double magnitude =
+            bytes[0] == 0
+                ? 0.0
+                : std::ldexp(static_cast<double>((std::uint64_t{1} << 39) + below), bytes[0] - 168);
+        ASSERT_EQ(decodeStoredReal(bytes.data()), (bytes[5] & 0x80) ? -magnitude : magnitude)
+            << value;
+    }
 }
 
 TEST(ScratchFile, StorableRange) {
