@@ -26,10 +26,15 @@ bool isStorableReal(double value) {
     return std::fabs(value) < limit;
 }
 
-StoredReal encodeStoredReal(double value) {
-    StoredReal bytes{};
+namespace {
+
+// The six bytes of a stored real written to bytes: into the caller's
+// buffer, not a value of their own, which the processor would have to put
+// together again from six single stores.
+void storeReal(double value, unsigned char* bytes) {
+    std::memset(bytes, 0, storedRealSize);
     if (value == 0.0 || !std::isfinite(value))
-        return bytes;
+        return;
     int exponent = 0;
     std::uint64_t significand = 0;
     const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -58,7 +63,7 @@ StoredReal encodeStoredReal(double value) {
     }
     int biased = exponent + exponentBias;
     if (biased <= 0)
-        return bytes;
+        return;
     std::uint64_t below = significand - leadingBit;
     if (biased > 255) {
         biased = 255;
@@ -71,6 +76,13 @@ StoredReal encodeStoredReal(double value) {
     }
     if (value < 0.0)
         bytes[5] |= 0x80;
+}
+
+} // namespace
+
+StoredReal encodeStoredReal(double value) {
+    StoredReal bytes{};
+    storeReal(value, bytes.data());
     return bytes;
 }
 
@@ -87,13 +99,15 @@ double decodeStoredReal(const unsigned char* bytes) {
     return std::bit_cast<double>(sign | (exponent << 52) | (below << 13));
 }
 
+void encodeOrientationRecord(const OrientationRecord& record, unsigned char* bytes) {
+    storeReal(record.azimuth, bytes);
+    storeReal(record.colatitude, bytes + storedRealSize);
+    bytes[12] = static_cast<unsigned char>(record.sense);
+}
+
 StoredRecord encodeOrientationRecord(const OrientationRecord& record) {
     StoredRecord bytes{};
-    StoredReal azimuth = encodeStoredReal(record.azimuth);
-    StoredReal colatitude = encodeStoredReal(record.colatitude);
-    std::memcpy(bytes.data(), azimuth.data(), storedRealSize);
-    std::memcpy(bytes.data() + storedRealSize, colatitude.data(), storedRealSize);
-    bytes[12] = static_cast<unsigned char>(record.sense);
+    encodeOrientationRecord(record, bytes.data());
     return bytes;
 }
 
@@ -144,8 +158,7 @@ void ScratchRecordFile::addBlock(stereonet::RecordBlock records) {
             recordCount_ += static_cast<std::int32_t>(encoded);
             failWith("writing " + path_, "a direction too large to store");
         }
-        const StoredRecord stored = encodeOrientationRecord(record);
-        std::memcpy(bytes.data() + encoded * orientationRecordSize, stored.data(), stored.size());
+        encodeOrientationRecord(record, bytes.data() + encoded * orientationRecordSize);
         ++encoded;
     }
     writeBytes(bytes.data(), bytes.size());

@@ -30,6 +30,8 @@ double decodeStoredReal(const unsigned char* bytes);
 
 // Bytes 0-5 azimuth, 6-11 colatitude, 12 sense.
 StoredRecord encodeOrientationRecord(const stereonet::OrientationRecord& record);
+// The same into bytes[0] to bytes[12].
+void encodeOrientationRecord(const stereonet::OrientationRecord& record, unsigned char* bytes);
 stereonet::OrientationRecord decodeOrientationRecord(const StoredRecord& bytes);
 
 // The file of 13-byte records, written while loading and then read from its
