@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -102,7 +103,8 @@ void countGenerated(benchmark::State& state, DensityMethod method) {
     state.counters["peak MB"] = peakMegabytes();
 }
 
-// The 10^7 data file, made once in a temporary folder.
+// The data files (an .ORX, or a table of trend and plunge), made once in a
+// temporary folder.
 class DataFolder {
   public:
     DataFolder() {
@@ -115,20 +117,30 @@ class DataFolder {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
-    std::string dataFile(long count) {
-        const std::string name = (path_ / ("D" + std::to_string(count) + ".ORX")).string();
+    std::string dataFile(long count, bool table) {
+        const std::string name =
+            (path_ / ("D" + std::to_string(count) + (table ? ".csv" : ".ORX"))).string();
         if (fs::exists(name))
             return name;
         OutputFile file;
         file.create(name);
-        writeHeaderLine(file, {"Lower", " * ", "generated"});
+        if (table)
+            file.write("trend,plunge\n");
+        else
+            writeHeaderLine(file, {"Lower", " * ", "generated"});
         const std::vector<OrientationRecord>& records = pool();
+        char row[64];
         for (long k = 0; k < count; ++k) {
             const OrientationRecord& r = records[static_cast<std::size_t>(k) % records.size()];
             DataLine line;
             line.firstAngle = r.azimuth * 180.0 / pi;
             line.secondAngle = 90.0 - r.colatitude * 180.0 / pi;
-            file.write(dataLineText(line, 7, 2, ' '));
+            if (table) {
+                std::snprintf(row, sizeof row, "%.2f,%.2f\n", line.firstAngle, line.secondAngle);
+                file.write(row);
+            } else {
+                file.write(dataLineText(line, 7, 2, ' '));
+            }
         }
         file.close();
         return name;
@@ -144,10 +156,10 @@ DataFolder& folder() {
     return made;
 }
 
-void plotFile(benchmark::State& state, DensityMethod method) {
+void plotFile(benchmark::State& state, DensityMethod method, bool table) {
     const long count = state.range(0);
     BatchPlot plot;
-    plot.dataPath = folder().dataFile(count);
+    plot.dataPath = folder().dataFile(count, table);
     plot.outputPath = (folder().path() / "out.plt").string();
     plot.settings.gridSize = static_cast<int>(state.range(1));
     plot.settings.densityMethod = method;
@@ -184,8 +196,9 @@ BENCHMARK_CAPTURE(countGenerated, kamb, DensityMethod::Kamb)->Apply(generatedArg
 BENCHMARK_CAPTURE(countGenerated, schmidt, DensityMethod::Schmidt)->Apply(generatedArguments);
 BENCHMARK_CAPTURE(countGenerated, fisher_kernel, DensityMethod::FisherKernel)
     ->Apply(generatedArguments);
-BENCHMARK_CAPTURE(plotFile, cone, DensityMethod::Cone)->Apply(fileArguments);
-BENCHMARK_CAPTURE(plotFile, kamb, DensityMethod::Kamb)->Apply(fileArguments);
+BENCHMARK_CAPTURE(plotFile, cone, DensityMethod::Cone, false)->Apply(fileArguments);
+BENCHMARK_CAPTURE(plotFile, kamb, DensityMethod::Kamb, false)->Apply(fileArguments);
+BENCHMARK_CAPTURE(plotFile, kamb_csv, DensityMethod::Kamb, true)->Apply(fileArguments);
 
 } // namespace
 
