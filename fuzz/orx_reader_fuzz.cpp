@@ -1,12 +1,16 @@
 // The .ORX reader: a datum it takes is written back, in ORIPREP's columns
 // and as the line it read, and read again to the same datum; an input it
-// refuses is told at a line of the file.
+// refuses is told at a line of the file. A diagram's loading of the same
+// bytes takes the same data or refuses them at the same line.
 #include "fuzz/fuzz_support.h"
 #include "platform/files.h"
 #include "stereonet/core/errors.h"
+#include "stereonet/diagram/directions.h"
+#include "stereonet/diagram/load_data.h"
 #include "stereonet/formats/orx_format.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,70 @@ std::vector<DataLineRead> readAll(const std::string& path, HeaderLine& header) {
     return data;
 }
 
+// A diagram's loading, which parses in batches on several threads, against
+// reading one line after another: the same ordinary data in the same order,
+// the same count of special data, or the same fault at the same line.
+void checkLoading(const std::string& path) {
+    std::vector<OrientationRecord> expected;
+    int special = 0;
+    std::optional<Error> fault;
+    bool consistent = true;
+    try {
+        InputFile file(path);
+        const HeaderLine header = readHeaderLine(file, 80);
+        if (!hemisphereOfWord(header.hemisphere)) {
+            consistent = false;
+        } else {
+            while (!atEndOfData(file)) {
+                const long line = file.lineNumber();
+                const DataLine datum = readCheckedDataLine(file).line;
+                if (!isDirectionLetter(datum.directionLetter))
+                    throw Error(path, line, "a letter");
+                const LoadedDirection d =
+                    directionOfDatum(datum, *hemisphereOfWord(header.hemisphere));
+                if (datum.symbolLetter == 'N')
+                    expected.push_back({d.azimuth, d.colatitude, static_cast<std::int8_t>(d.sense),
+                                        datum.directionLetter != 'L'});
+                else
+                    ++special;
+            }
+        }
+    } catch (const Error& error) {
+        fault = error;
+    }
+    DiagramSettings settings;
+    settings.threads = 3;
+    Diagram diagram = prepareDiagram(settings);
+    MemoryRecords records;
+    try {
+        InputFile file(path);
+        loadOrientationData(file, diagram, records);
+        fuzz::check(consistent && !fault, "the loader takes what the reader takes");
+    } catch (const InconsistentDataFile&) {
+        fuzz::check(!consistent, "the loader refuses the header the reader finds wrong");
+        return;
+    } catch (const Error& error) {
+        fuzz::check(fault.has_value(), "the loader refuses only what the reader refuses");
+        if (!fault)
+            return;
+        fuzz::check(error.line() == fault->line(), "the loader's fault is at the reader's line");
+        fuzz::check(fault->reason() == "a letter" || error.reason() == fault->reason(),
+                    "the loader's fault is the reader's");
+        return;
+    }
+    std::vector<OrientationRecord> got;
+    records.visitBlocks(
+        [&got](RecordBlock block) { got.insert(got.end(), block.begin(), block.end()); });
+    fuzz::check(got.size() == expected.size(), "the loader takes every ordinary datum");
+    for (std::size_t k = 0; k < got.size() && k < expected.size(); ++k)
+        fuzz::check(got[k].azimuth == expected[k].azimuth &&
+                        got[k].colatitude == expected[k].colatitude &&
+                        got[k].sense == expected[k].sense && got[k].pole == expected[k].pole,
+                    "the loader's records are the reader's data in order");
+    fuzz::check(diagram.data.specialCount + diagram.data.specialLeftOut == special,
+                "the loader counts every special datum");
+}
+
 bool sameLetters(const DataLine& a, const DataLine& b) {
     return a.directionLetter == b.directionLetter && a.symbolLetter == b.symbolLetter;
 }
@@ -38,6 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(bytes), size);
     fuzz::writeFile("IN.ORX", input);
+    checkLoading("IN.ORX");
     HeaderLine header;
     std::vector<DataLineRead> data;
     try {

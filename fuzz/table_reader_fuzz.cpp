@@ -1,14 +1,18 @@
 // The table reader: any bytes give data or one refusal told at a line of
 // the file; every datum taken is a direction of the .ORX's kinds within the
 // angles' limits, and written back as the export writes it, it reads again
-// to the same datum.
+// to the same datum. A diagram's loading of the same bytes takes the same
+// data or refuses them at the same line.
 #include "fuzz/fuzz_support.h"
 #include "platform/files.h"
 #include "stereonet/core/errors.h"
+#include "stereonet/diagram/directions.h"
+#include "stereonet/diagram/load_data.h"
 #include "stereonet/formats/orx_format.h"
 #include "stereonet/formats/tables.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,61 @@ bool isKindLetter(char letter) {
            letter == 'W';
 }
 
+// A diagram's loading, whose plain rows are parsed in batches on several
+// threads, against the reader's rows one after another: the same ordinary
+// data in order and count of special data, or the same fault at the same
+// line.
+void checkLoading(const std::string& path) {
+    std::optional<Table> table;
+    std::optional<Error> fault;
+    try {
+        table = readAll(path);
+    } catch (const Error& error) {
+        fault = error;
+    }
+    DiagramSettings settings;
+    settings.threads = 3;
+    Diagram diagram = prepareDiagram(settings);
+    MemoryRecords records;
+    try {
+        InputFile file(path);
+        loadTableData(file, TableOptions{}, diagram, records);
+    } catch (const Error& error) {
+        fuzz::check(fault.has_value(), "the loader refuses only what the reader refuses");
+        if (fault)
+            fuzz::check(error.line() == fault->line() && error.reason() == fault->reason(),
+                        "the loader's fault is the reader's, at its line");
+        return;
+    }
+    fuzz::check(table.has_value(), "the loader takes what the reader takes");
+    if (!table)
+        return;
+    const Hemisphere hemisphere =
+        hemisphereOfWord(table->header ? table->header->hemisphere : "Lower")
+            .value_or(Hemisphere::Lower);
+    std::vector<OrientationRecord> expected;
+    int special = 0;
+    for (const DataLine& datum : table->data) {
+        const LoadedDirection d = directionOfDatum(datum, hemisphere);
+        if (datum.symbolLetter == 'N')
+            expected.push_back({d.azimuth, d.colatitude, static_cast<std::int8_t>(d.sense),
+                                datum.directionLetter != 'L'});
+        else
+            ++special;
+    }
+    std::vector<OrientationRecord> got;
+    records.visitBlocks(
+        [&got](RecordBlock block) { got.insert(got.end(), block.begin(), block.end()); });
+    fuzz::check(got.size() == expected.size(), "the loader takes every ordinary datum");
+    for (std::size_t k = 0; k < got.size() && k < expected.size(); ++k)
+        fuzz::check(got[k].azimuth == expected[k].azimuth &&
+                        got[k].colatitude == expected[k].colatitude &&
+                        got[k].sense == expected[k].sense && got[k].pole == expected[k].pole,
+                    "the loader's records are the reader's data in order");
+    fuzz::check(diagram.data.specialCount + diagram.data.specialLeftOut == special,
+                "the loader counts every special datum");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -48,6 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(bytes), size);
     fuzz::writeFile("IN.CSV", input);
+    checkLoading("IN.CSV");
     Table table;
     try {
         table = readAll("IN.CSV");
