@@ -22,6 +22,7 @@ class RecordsView : public RecordSource {
     void forEachBlock(const std::function<void(RecordBlock)>& visit) override {
         records_.visitBlocks(visit);
     }
+    bool keepsBlocks() const override { return true; }
 
   private:
     const MemoryRecords& records_;
@@ -38,43 +39,82 @@ std::array<double, Size> sumInChunks(RecordSource& records, WorkerPool& pool, co
                                      const std::function<void(std::uint64_t)>& seen) {
     constexpr std::size_t chunkSize = 4096;
     constexpr std::size_t chunksInBatch = 64;
-    std::vector<OrientationRecord> batch;
-    batch.reserve(chunkSize * chunksInBatch);
-    std::vector<std::array<double, Size>> chunkSums(chunksInBatch);
+    // A chunk is its records in order, in one block or in pieces of
+    // several: summed by one worker from the first record to the last.
+    std::vector<std::vector<RecordBlock>> chunks;
+    std::size_t chunkCount = 0;
+    std::size_t inLastChunk = chunkSize;
+    std::vector<OrientationRecord> copied;
+    std::vector<std::array<double, Size>> chunkSums;
     std::array<double, Size> total{};
     std::uint64_t summed = 0;
-    auto sumBatch = [&] {
-        const std::size_t chunks = (batch.size() + chunkSize - 1) / chunkSize;
-        pool.start(chunks, 1, [&](int, std::size_t first, std::size_t last) {
+    auto sumChunks = [&] {
+        if (chunkSums.size() < chunkCount)
+            chunkSums.resize(chunkCount);
+        pool.start(chunkCount, 1, [&](int, std::size_t first, std::size_t last) {
             for (std::size_t c = first; c < last; ++c) {
                 std::array<double, Size> sum{};
-                const std::size_t end = std::min(batch.size(), (c + 1) * chunkSize);
-                for (std::size_t k = c * chunkSize; k < end; ++k)
-                    term(sum, batch[k]);
+                for (const RecordBlock piece : chunks[c])
+                    for (const OrientationRecord& record : piece)
+                        term(sum, record);
                 chunkSums[c] = sum;
             }
         });
         pool.wait();
-        for (std::size_t c = 0; c < chunks; ++c)
+        for (std::size_t c = 0; c < chunkCount; ++c) {
             for (std::size_t k = 0; k < Size; ++k)
                 total[k] += chunkSums[c][k];
-        summed += batch.size();
-        batch.clear();
+            for (const RecordBlock piece : chunks[c])
+                summed += piece.size();
+            chunks[c].clear();
+        }
+        chunkCount = 0;
+        inLastChunk = chunkSize;
         if (seen)
             seen(summed);
     };
+    // The pieces of a block into the chunks, cut where the chunks end.
+    auto addPieces = [&](RecordBlock block) {
+        while (!block.empty()) {
+            if (inLastChunk == chunkSize) {
+                if (chunkCount == chunks.size())
+                    chunks.emplace_back();
+                ++chunkCount;
+                inLastChunk = 0;
+            }
+            const std::size_t taken = std::min(block.size(), chunkSize - inLastChunk);
+            chunks[chunkCount - 1].push_back(block.first(taken));
+            inLastChunk += taken;
+            block = block.subspan(taken);
+        }
+    };
+    if (records.keepsBlocks()) {
+        // The records stay where they are: every chunk of them at once.
+        records.forEachBlock(addPieces);
+        if (chunkCount > 0)
+            sumChunks();
+        return total;
+    }
+    // Records read as they come: a batch of whole chunks copied at a time.
+    constexpr std::size_t batchRecords = chunkSize * chunksInBatch;
+    copied.reserve(batchRecords);
     records.forEachBlock([&](RecordBlock block) {
         while (!block.empty()) {
-            const std::size_t taken = std::min(block.size(), batch.capacity() - batch.size());
-            batch.insert(batch.end(), block.begin(),
-                         block.begin() + static_cast<std::ptrdiff_t>(taken));
+            const std::size_t taken = std::min(block.size(), batchRecords - copied.size());
+            copied.insert(copied.end(), block.begin(),
+                          block.begin() + static_cast<std::ptrdiff_t>(taken));
             block = block.subspan(taken);
-            if (batch.size() == batch.capacity())
-                sumBatch();
+            if (copied.size() == batchRecords) {
+                addPieces(copied);
+                sumChunks();
+                copied.clear();
+            }
         }
     });
-    if (!batch.empty())
-        sumBatch();
+    if (!copied.empty()) {
+        addPieces(copied);
+        sumChunks();
+    }
     return total;
 }
 

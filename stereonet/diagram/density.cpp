@@ -51,6 +51,39 @@ void countInParallel(RecordSource& records, WorkerPool& pool, const CountProgres
     };
     const std::size_t share =
         std::max(batchSize, pieceSize * 64 * static_cast<std::size_t>(pool.size()));
+    if (records.keepsBlocks()) {
+        // The records stay where they are: their blocks are handed out in
+        // pieces, without a copy, all at once or a share at a time when
+        // there is progress to tell.
+        std::vector<RecordBlock> pieces;
+        std::size_t gathered = 0;
+        auto launchPieces = [&] {
+            pool.start(pieces.size(), 1, [&](int worker, std::size_t first, std::size_t last) {
+                for (std::size_t k = first; k < last; ++k)
+                    count(worker, pieces[k]);
+            });
+            pool.wait();
+            handed += gathered;
+            pieces.clear();
+            gathered = 0;
+        };
+        records.forEachBlock([&](RecordBlock block) {
+            for (std::size_t first = 0; first < block.size(); first += pieceSize) {
+                pieces.push_back(block.subspan(first, std::min(pieceSize, block.size() - first)));
+                gathered += pieces.back().size();
+                if (progress && gathered >= share) {
+                    launchPieces();
+                    told = handed;
+                    progress(handed);
+                }
+            }
+        });
+        if (!pieces.empty())
+            launchPieces();
+        if (progress && (told != handed || handed == 0))
+            progress(handed);
+        return;
+    }
     try {
         records.forEachBlock([&](RecordBlock block) {
             if (block.size() >= batchSize) {

@@ -40,6 +40,10 @@ class RecordSource {
     // Hands every record to visit, in blocks, from the first; may be called
     // again.
     virtual void forEachBlock(const std::function<void(RecordBlock)>& visit) = 0;
+    // Whether every block handed to visit stays as it is until forEachBlock
+    // returns (records held in memory), so that a stage may keep the blocks
+    // instead of copying them.
+    virtual bool keepsBlocks() const { return false; }
 
     template <typename Visit> void forEachRecord(Visit visit) {
         forEachBlock([&visit](RecordBlock block) {
@@ -74,6 +78,7 @@ class MemoryRecords : public RecordSink, public RecordSource {
     void forEachBlock(const std::function<void(RecordBlock)>& visit) override {
         visitBlocks(visit);
     }
+    bool keepsBlocks() const override { return true; }
     // The same, for a caller that holds the records as they are.
     void visitBlocks(const std::function<void(RecordBlock)>& visit) const {
         for (const std::vector<OrientationRecord>& chunk : chunks_)
