@@ -48,9 +48,13 @@ struct SquareCentre {
 //    (the widest azimuth of a small circle seen from the pole; asin v is at
 //    most v / sqrt(1 - v^2)), an arc of at most the largest radius times
 //    that angle.
-template <typename Visit>
+// visit is called for the listed nodes near the far pole; the rows of the
+// square go to visitRow(first node, last node), the nodes of one row of the
+// matrix, for a caller that takes a row at a time.
+template <typename Visit, typename VisitRow>
 void visitSquare(const NodeVectors& nodes, const DiagramGeometry& geometry,
-                 const SquareCentre& centre, double reach, double sinReach, Visit&& visit) {
+                 const SquareCentre& centre, double reach, double sinReach, Visit&& visit,
+                 VisitRow&& visitRow) {
     if (centre.colatitude - reach > nodes.largestColatitude + 1e-9)
         return;
     const int last = geometry.lastIndex;
@@ -93,21 +97,18 @@ void visitSquare(const NodeVectors& nodes, const DiagramGeometry& geometry,
             return;
         }
     }
+    if (firstColumn > lastColumn)
+        return;
     for (int j = firstRow; j <= lastRow; ++j)
-        for (int i = firstColumn; i <= lastColumn; ++i) {
-            const int k = nodeIndex(i, j);
-            if (nodes.inside[k])
-                visit(k, dot(nodes.unit[k], x));
-        }
+        visitRow(nodeIndex(firstColumn, j), nodeIndex(lastColumn, j));
 }
 
-// Every node whose c = |u . x| reaches the threshold, each once: through
-// the squares around x (u . x > 0) and around -x (u . x < 0) while the
-// reach stays below a right angle, through every node otherwise.
-template <typename Visit>
+// rowsOf(x) gives what takes the rows of the square around x; by default
+// they are visited a node at a time.
+template <typename Visit, typename RowsOf>
 void visitReachedNodes(const NodeVectors& nodes, const DiagramGeometry& geometry,
                        const MethodConstants& constants, double azimuth, double colatitude,
-                       Visit&& visit) {
+                       Visit&& visit, RowsOf&& rowsOf) {
     const std::array<double, 3> x = unitVector(azimuth, colatitude);
     const double t = constants.threshold;
     if (t <= 0.5) {
@@ -133,17 +134,13 @@ void visitReachedNodes(const NodeVectors& nodes, const DiagramGeometry& geometry
         if (cosine >= t)
             visit(k, cosine);
     };
+    const std::array<double, 3> antipode{-x[0], -x[1], -x[2]};
     visitSquare(nodes, geometry, {x, r * sinAz, r * cosAz, r, colatitude, cosHalf, sinColatitude},
-                constants.reach, constants.sinReach, reached);
+                constants.reach, constants.sinReach, reached, rowsOf(x));
     visitSquare(nodes, geometry,
-                {{-x[0], -x[1], -x[2]},
-                 -rAntipode * sinAz,
-                 -rAntipode * cosAz,
-                 rAntipode,
-                 pi - colatitude,
-                 sinHalf,
-                 sinColatitude},
-                constants.reach, constants.sinReach, reached);
+                {antipode, -rAntipode * sinAz, -rAntipode * cosAz, rAntipode, pi - colatitude,
+                 sinHalf, sinColatitude},
+                constants.reach, constants.sinReach, reached, rowsOf(antipode));
 }
 
 } // namespace
@@ -222,6 +219,9 @@ void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry) {
     const int c = geometry.centreIndex;
     const double scale = geometry.equalAreaScale;
     nodes.inside.fill(false);
+    nodes.x.fill(0.0);
+    nodes.y.fill(0.0);
+    nodes.z.fill(0.0);
     nodes.largestColatitude = 0.0;
     nodes.byColatitude.clear();
     for (int j = 1; j <= geometry.lastIndex; ++j)
@@ -235,6 +235,9 @@ void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry) {
             const double colatitude = 2.0 * std::asin(std::min(1.0, d / scale));
             const double azimuth = d > 0.0 ? std::atan2(dx, dy) : 0.0;
             nodes.unit[k] = unitVector(azimuth, colatitude);
+            nodes.x[k] = nodes.unit[k][0];
+            nodes.y[k] = nodes.unit[k][1];
+            nodes.z[k] = nodes.unit[k][2];
             nodes.inside[k] = true;
             nodes.largestColatitude = std::max(nodes.largestColatitude, colatitude);
             nodes.byColatitude.emplace_back(colatitude, k);
@@ -245,17 +248,44 @@ void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry) {
 
 void addToCounts(NodeCounts& counts, const NodeVectors& nodes, const DiagramGeometry& geometry,
                  const MethodConstants& constants, double azimuth, double colatitude) {
-    visitReachedNodes(nodes, geometry, constants, azimuth, colatitude,
-                      [&](int k, double) { ++counts.values[k]; });
+    auto add = [&counts](int k, double) { ++counts.values[k]; };
+    const double t = constants.threshold;
+    // A row at a time without a branch, so that the compiler may take
+    // several nodes at once: a node outside the projection has the zero
+    // vector, below every threshold of the squares (above 0.5). The sum is
+    // the one dot makes, term by term in the same order.
+    auto rowsOf = [&counts, &nodes, t](const std::array<double, 3>& x) {
+        return [&counts, &nodes, t, x](int first, int last) {
+            const double* ux = nodes.x.data();
+            const double* uy = nodes.y.data();
+            const double* uz = nodes.z.data();
+            std::int32_t* values = counts.values.data();
+            for (int k = first; k <= last; ++k)
+                values[k] += (ux[k] * x[0] + uy[k] * x[1] + uz[k] * x[2]) >= t;
+        };
+    };
+    visitReachedNodes(nodes, geometry, constants, azimuth, colatitude, add, rowsOf);
 }
 
 void addToSums(NodeSums& sums, const NodeVectors& nodes, const DiagramGeometry& geometry,
                const MethodConstants& constants, double azimuth, double colatitude) {
     const double k = constants.kappa;
-    visitReachedNodes(nodes, geometry, constants, azimuth, colatitude, [&](int node, double c) {
+    auto add = [&](int node, double c) {
         const double weight = std::exp(k * (c - 1.0));
         sums.values[node] += static_cast<std::int64_t>(weight * kernelFixedScale + 0.5);
-    });
+    };
+    const double t = constants.threshold;
+    auto rowsOf = [&nodes, &add, t](const std::array<double, 3>& x) {
+        return [&nodes, &add, t, x](int first, int last) {
+            for (int node = first; node <= last; ++node)
+                if (nodes.inside[node]) {
+                    const double c = dot(nodes.unit[node], x);
+                    if (c >= t)
+                        add(node, c);
+                }
+        };
+    };
+    visitReachedNodes(nodes, geometry, constants, azimuth, colatitude, add, rowsOf);
 }
 
 } // namespace stereonet

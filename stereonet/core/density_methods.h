@@ -62,6 +62,11 @@ MethodConstants methodConstants(DensityMethod method, long sampleSize, double si
 struct NodeVectors {
     std::array<std::array<double, 3>, densityMatrixSide * densityMatrixSide> unit{};
     std::array<bool, densityMatrixSide * densityMatrixSide> inside{};
+    // The same vectors by component, zero outside the projection, for the
+    // counting that takes a row of nodes at a time.
+    std::array<double, densityMatrixSide * densityMatrixSide> x{};
+    std::array<double, densityMatrixSide * densityMatrixSide> y{};
+    std::array<double, densityMatrixSide * densityMatrixSide> z{};
     double largestColatitude = 0.0;
     // (colatitude, node index) of every node inside, highest colatitude
     // first.
