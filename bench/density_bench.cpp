@@ -178,7 +178,7 @@ void plotFile(benchmark::State& state, DensityMethod method, bool table) {
 void generatedArguments(benchmark::internal::Benchmark* b) {
     for (long count : {100000L, 1000000L, 10000000L, 100000000L})
         for (long grid : {50L, 100L})
-            for (long threads : {1L, 0L})
+            for (long threads : {1L, 8L, 0L})
                 b->Args({count, grid, threads});
     b->ArgNames({"N", "grid", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -190,7 +190,7 @@ void fileArguments(benchmark::internal::Benchmark* b) {
     b->ArgNames({"N", "grid", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// threads:0 is every core.
+// threads:0 is every core; threads:8 is the speed-up goal's.
 BENCHMARK_CAPTURE(countGenerated, cone, DensityMethod::Cone)->Apply(generatedArguments);
 BENCHMARK_CAPTURE(countGenerated, kamb, DensityMethod::Kamb)->Apply(generatedArguments);
 BENCHMARK_CAPTURE(countGenerated, schmidt, DensityMethod::Schmidt)->Apply(generatedArguments);
