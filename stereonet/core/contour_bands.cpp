@@ -65,26 +65,12 @@ constexpr std::array<std::array<int, 3>, 4> cellTriangles = {
 template <typename Visit>
 void forEachCell(const DensityMatrix& matrix, const DiagramGeometry& geometry,
                  const NodePositions& nodes, Visit visit) {
-    const int c = geometry.centreIndex;
-    ContourCell cell;
-    for (int j = geometry.firstCircleIndex; j < geometry.lastCircleIndex; ++j) {
-        const int r = j < c ? j : j + 1;
-        for (int i = geometry.firstColumnWide[r]; i < geometry.lastColumnWide[r]; ++i) {
-            cell.inner = geometry.firstColumn[r] <= i && i < geometry.lastColumn[r];
-            cell.point[1] = {nodes.x[i + 1], nodes.y[j + 1]};
-            cell.point[2] = {nodes.x[i], nodes.y[j + 1]};
-            cell.point[3] = {nodes.x[i], nodes.y[j]};
-            cell.point[4] = {nodes.x[i + 1], nodes.y[j]};
-            cell.point[5] = {(cell.point[2].x + cell.point[1].x) / 2.0,
-                             (cell.point[3].y + cell.point[2].y) / 2.0};
-            cell.value[1] = matrix.at(i + 1, j + 1);
-            cell.value[2] = matrix.at(i, j + 1);
-            cell.value[3] = matrix.at(i, j);
-            cell.value[4] = matrix.at(i + 1, j);
-            cell.value[5] = (cell.value[1] + cell.value[2] + cell.value[3] + cell.value[4]) / 4.0;
-            visit(cell);
-        }
-    }
+    forEachContourCell(matrix, geometry, nodes, [&visit](ContourCell& cell) {
+        cell.point[5] = {(cell.point[2].x + cell.point[1].x) / 2.0,
+                         (cell.point[3].y + cell.point[2].y) / 2.0};
+        cell.value[5] = (cell.value[1] + cell.value[2] + cell.value[3] + cell.value[4]) / 4.0;
+        visit(cell);
+    });
 }
 
 } // namespace

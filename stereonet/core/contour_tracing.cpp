@@ -169,24 +169,8 @@ void traceContours(const DensityMatrix& matrix, const DiagramGeometry& geometry,
                    const ContourOutput& output) {
     if (settings.levelCount < 1)
         return;
-    const int c = geometry.centreIndex;
-    ContourCell cell;
-    for (int j = geometry.firstCircleIndex; j < geometry.lastCircleIndex; ++j) {
-        // The cell's node row farther from the centre decides its extent.
-        const int r = j < c ? j : j + 1;
-        for (int i = geometry.firstColumnWide[r]; i < geometry.lastColumnWide[r]; ++i) {
-            cell.inner = geometry.firstColumn[r] <= i && i < geometry.lastColumn[r];
-            cell.point[1] = {nodes.x[i + 1], nodes.y[j + 1]};
-            cell.point[2] = {nodes.x[i], nodes.y[j + 1]};
-            cell.point[3] = {nodes.x[i], nodes.y[j]};
-            cell.point[4] = {nodes.x[i + 1], nodes.y[j]};
-            cell.value[1] = matrix.at(i + 1, j + 1);
-            cell.value[2] = matrix.at(i, j + 1);
-            cell.value[3] = matrix.at(i, j);
-            cell.value[4] = matrix.at(i + 1, j);
-            traceCell(settings, cell, output);
-        }
-    }
+    forEachContourCell(matrix, geometry, nodes,
+                       [&](ContourCell& cell) { traceCell(settings, cell, output); });
 }
 
 } // namespace stereonet
