@@ -214,12 +214,9 @@ Hemisphere hemisphereArgument(const std::string& word, bool bothAllowed) {
     std::string lower = word.substr(0, word.find_last_not_of(' ') + 1);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == "lower")
-        return Hemisphere::Lower;
-    if (lower == "upper")
-        return Hemisphere::Upper;
-    if (lower == "both" && bothAllowed)
-        return Hemisphere::Both;
+    const std::optional<Hemisphere> named = hemisphereOfName(lower);
+    if (named && (bothAllowed || *named != Hemisphere::Both))
+        return *named;
     throw py::value_error(std::string("hemisphere: must be lower") +
                           (bothAllowed ? ", upper or both" : " or upper") + ", not \"" + word +
                           "\"");

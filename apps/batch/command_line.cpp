@@ -1,5 +1,6 @@
 #include "apps/batch/command_line.h"
 
+#include <algorithm>
 #include <filesystem>
 
 std::string displayedPath(const std::string& path) {
@@ -12,6 +13,24 @@ std::uint64_t fileSizeOf(const std::string& path) {
         return 0;
     const auto size = std::filesystem::file_size(path, error);
     return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+std::string lowerCase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+std::string titleOption(const std::string& text, std::size_t longest) {
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || c == 127;
+    });
+    if (text.size() > longest || control)
+        refuse("--title: must be at most " + std::to_string(longest) +
+               " characters, none of them a control character");
+    return text;
 }
 
 void refuse(std::string line) {

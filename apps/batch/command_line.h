@@ -3,6 +3,7 @@
 #include "platform/process.h"
 #include "stereonet/core/errors.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -32,6 +33,13 @@ inline const char* const standardInputPath = "/dev/stdin";
 std::string displayedPath(const std::string& path);
 // The size of a regular file, 0 for standard input or a pipe.
 std::uint64_t fileSizeOf(const std::string& path);
+
+// The text with its ASCII capitals in lower case: option words are taken
+// in any case.
+std::string lowerCase(std::string_view text);
+// A --title as given, refused when longer than longest characters or
+// holding a control character.
+std::string titleOption(const std::string& text, std::size_t longest);
 
 // "FILE line N: reason", or "CONTEXT: reason" for a fault at no line.
 std::string errorLine(const stereonet::Error& error);

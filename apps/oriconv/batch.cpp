@@ -9,6 +9,7 @@
 #include "stereonet/core/errors.h"
 #include "stereonet/diagram/directions.h"
 #include "stereonet/diagram/load_data.h"
+#include "stereonet/diagram/settings.h"
 #include "stereonet/formats/orx_format.h"
 #include "stereonet/formats/tables.h"
 
@@ -31,14 +32,6 @@ namespace {
 // line of 80 characters.
 constexpr std::size_t maxHeaderLength = 72;
 
-std::string lowerCase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return result;
-}
-
 struct ConvertOptions {
     std::string input;
     std::string output;
@@ -50,25 +43,11 @@ struct ConvertOptions {
     std::string convention;
 };
 
+// The data file's word ("Lower", "Upper", "Both ") of the hemisphere named.
 std::string hemisphereOption(const std::string& text) {
-    const std::string word = lowerCase(text);
-    if (word == "lower")
-        return "Lower";
-    if (word == "upper")
-        return "Upper";
-    if (word == "both")
-        return "Both ";
+    if (const auto hemisphere = stereonet::hemisphereOfName(lowerCase(text)))
+        return std::string(stereonet::hemisphereWord(*hemisphere));
     refuse("--hemisphere: must be lower, upper or both");
-}
-
-std::string titleOption(const std::string& text) {
-    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 32 || c == 127;
-    });
-    if (text.size() > maxHeaderLength || control)
-        refuse("--title: must be at most " + std::to_string(maxHeaderLength) +
-               " characters, none of them a control character");
-    return text;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -117,7 +96,7 @@ void importTable(const ConvertOptions& o, const std::function<bool(const char*)>
     const std::optional<std::string> hemisphere =
         given("--hemisphere") ? std::optional(hemisphereOption(o.hemisphere)) : std::nullopt;
     const std::optional<std::string> title =
-        given("--title") ? std::optional(titleOption(o.title)) : std::nullopt;
+        given("--title") ? std::optional(titleOption(o.title, maxHeaderLength)) : std::nullopt;
     requireInput(o.input);
     const std::string path = outputPath(o, ".ORX");
 

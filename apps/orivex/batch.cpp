@@ -121,14 +121,6 @@ struct RoseOptions {
     TableOptionTexts table;
 };
 
-std::string lowerCase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return result;
-}
-
 void addTableOptions(CLI::App& command, TableOptionTexts& o) {
     command
         .add_option("--delimiter", o.delimiter,
@@ -198,24 +190,9 @@ Figure figureOption(const std::string& text) {
 }
 
 Hemisphere hemisphereOption(const std::string& text) {
-    const std::string word = lowerCase(text);
-    if (word == "lower")
-        return Hemisphere::Lower;
-    if (word == "upper")
-        return Hemisphere::Upper;
-    if (word == "both")
-        return Hemisphere::Both;
+    if (const auto hemisphere = stereonet::hemisphereOfName(lowerCase(text)))
+        return *hemisphere;
     refuse("--hemisphere: must be lower, upper or both");
-}
-
-std::string titleOption(const std::string& text) {
-    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 32 || c == 127;
-    });
-    if (text.size() > maxTitleLength || control)
-        refuse("--title: must be at most " + std::to_string(maxTitleLength) +
-               " characters, none of them a control character");
-    return text;
 }
 
 double diameterOption(const std::string& text) {
@@ -492,7 +469,7 @@ TypedOptions typedOptions(const PlotOptions& o, const GivenOption& given) {
         typed.figure = figureOption(o.figure);
     if (given("--hemisphere"))
         typed.hemisphere = hemisphereOption(o.hemisphere);
-    typed.title = titleOption(o.title);
+    typed.title = titleOption(o.title, maxTitleLength);
     if (given("--diameter"))
         typed.diameter = diameterOption(o.diameter);
     if (given("--grid"))
@@ -873,7 +850,7 @@ RoseRequest roseRequestOf(const RoseOptions& o, const CLI::App& rose) {
     const auto given = [&](const char* name) { return rose.count(name) > 0; };
     RoseRequest request;
     RosePlot& plot = request.common;
-    plot.title = titleOption(o.title);
+    plot.title = titleOption(o.title, maxTitleLength);
     plot.table = tableOptions(o.table, given);
     if (given("--of")) {
         const std::string word = lowerCase(o.of);

@@ -24,6 +24,16 @@ std::optional<Hemisphere> hemisphereOfWord(std::string_view word) {
     return std::nullopt;
 }
 
+std::optional<Hemisphere> hemisphereOfName(std::string_view name) {
+    if (name == "lower")
+        return Hemisphere::Lower;
+    if (name == "upper")
+        return Hemisphere::Upper;
+    if (name == "both")
+        return Hemisphere::Both;
+    return std::nullopt;
+}
+
 std::vector<ContourLevel> defaultContourLevels() {
     std::vector<ContourLevel> levels;
     for (int i = 1; i <= maxContourLevels; ++i)

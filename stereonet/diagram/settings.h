@@ -18,6 +18,9 @@ enum class Hemisphere { Upper, Lower, Both };
 // "Both " (five characters, as in the first word of a data file).
 std::string_view hemisphereWord(Hemisphere hemisphere);
 std::optional<Hemisphere> hemisphereOfWord(std::string_view word);
+// The hemisphere a command line or the Python module names: "lower",
+// "upper" or "both"; nothing for another word.
+std::optional<Hemisphere> hemisphereOfName(std::string_view name);
 
 // A contour level: its value in multiples of the uniform density, and the
 // text the diagram's header shows for it (as the user typed it).
