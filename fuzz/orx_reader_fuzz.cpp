@@ -3,6 +3,7 @@
 // refuses is told at a line of the file. A diagram's loading of the same
 // bytes takes the same data or refuses them at the same line.
 #include "fuzz/fuzz_support.h"
+#include "fuzz/loading_check.h"
 #include "platform/files.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/diagram/directions.h"
@@ -32,8 +33,7 @@ std::vector<DataLineRead> readAll(const std::string& path, HeaderLine& header) {
 // reading one line after another: the same ordinary data in the same order,
 // the same count of special data, or the same fault at the same line.
 void checkLoading(const std::string& path) {
-    std::vector<OrientationRecord> expected;
-    int special = 0;
+    fuzz::ReadData expected;
     std::optional<Error> fault;
     bool consistent = true;
     try {
@@ -47,13 +47,7 @@ void checkLoading(const std::string& path) {
                 const DataLine datum = readCheckedDataLine(file).line;
                 if (!isDirectionLetter(datum.directionLetter))
                     throw Error(path, line, "a letter");
-                const LoadedDirection d =
-                    directionOfDatum(datum, *hemisphereOfWord(header.hemisphere));
-                if (datum.symbolLetter == 'N')
-                    expected.push_back({d.azimuth, d.colatitude, static_cast<std::int8_t>(d.sense),
-                                        datum.directionLetter != 'L'});
-                else
-                    ++special;
+                expected.add(datum, *hemisphereOfWord(header.hemisphere));
             }
         }
     } catch (const Error& error) {
@@ -79,17 +73,7 @@ void checkLoading(const std::string& path) {
                     "the loader's fault is the reader's");
         return;
     }
-    std::vector<OrientationRecord> got;
-    records.visitBlocks(
-        [&got](RecordBlock block) { got.insert(got.end(), block.begin(), block.end()); });
-    fuzz::check(got.size() == expected.size(), "the loader takes every ordinary datum");
-    for (std::size_t k = 0; k < got.size() && k < expected.size(); ++k)
-        fuzz::check(got[k].azimuth == expected[k].azimuth &&
-                        got[k].colatitude == expected[k].colatitude &&
-                        got[k].sense == expected[k].sense && got[k].pole == expected[k].pole,
-                    "the loader's records are the reader's data in order");
-    fuzz::check(diagram.data.specialCount + diagram.data.specialLeftOut == special,
-                "the loader counts every special datum");
+    fuzz::checkSameLoad(diagram, records, expected);
 }
 
 bool sameLetters(const DataLine& a, const DataLine& b) {

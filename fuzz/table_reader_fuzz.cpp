@@ -4,6 +4,7 @@
 // to the same datum. A diagram's loading of the same bytes takes the same
 // data or refuses them at the same line.
 #include "fuzz/fuzz_support.h"
+#include "fuzz/loading_check.h"
 #include "platform/files.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/diagram/directions.h"
@@ -74,27 +75,10 @@ void checkLoading(const std::string& path) {
     const Hemisphere hemisphere =
         hemisphereOfWord(table->header ? table->header->hemisphere : "Lower")
             .value_or(Hemisphere::Lower);
-    std::vector<OrientationRecord> expected;
-    int special = 0;
-    for (const DataLine& datum : table->data) {
-        const LoadedDirection d = directionOfDatum(datum, hemisphere);
-        if (datum.symbolLetter == 'N')
-            expected.push_back({d.azimuth, d.colatitude, static_cast<std::int8_t>(d.sense),
-                                datum.directionLetter != 'L'});
-        else
-            ++special;
-    }
-    std::vector<OrientationRecord> got;
-    records.visitBlocks(
-        [&got](RecordBlock block) { got.insert(got.end(), block.begin(), block.end()); });
-    fuzz::check(got.size() == expected.size(), "the loader takes every ordinary datum");
-    for (std::size_t k = 0; k < got.size() && k < expected.size(); ++k)
-        fuzz::check(got[k].azimuth == expected[k].azimuth &&
-                        got[k].colatitude == expected[k].colatitude &&
-                        got[k].sense == expected[k].sense && got[k].pole == expected[k].pole,
-                    "the loader's records are the reader's data in order");
-    fuzz::check(diagram.data.specialCount + diagram.data.specialLeftOut == special,
-                "the loader counts every special datum");
+    fuzz::ReadData expected;
+    for (const DataLine& datum : table->data)
+        expected.add(datum, hemisphere);
+    fuzz::checkSameLoad(diagram, records, expected);
 }
 
 } // namespace

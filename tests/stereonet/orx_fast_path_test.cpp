@@ -151,7 +151,8 @@ void expectSameLoad(const Loaded& got, const Loaded& expected) {
     EXPECT_TRUE(got.rotated == expected.rotated);
 }
 
-Loaded loaded(const std::string& path, const DiagramSettings& settings) {
+// What loading the file leaves, the table loader for a table.
+Loaded loaded(const std::string& path, const DiagramSettings& settings, bool table = false) {
     Loaded result;
     Diagram diagram = prepareDiagram(settings);
     MemoryRecords records;
@@ -160,7 +161,10 @@ Loaded loaded(const std::string& path, const DiagramSettings& settings) {
         TextWriter rotated;
         if (settings.rotation)
             rotated = [&result](std::string_view text) { result.rotated += text; };
-        loadOrientationData(file, diagram, records, rotated);
+        if (table)
+            loadTableData(file, {}, diagram, records, rotated);
+        else
+            loadOrientationData(file, diagram, records, rotated);
     } catch (const Error& error) {
         result.fault = std::to_string(error.line()) + ": " + error.reason();
     }
@@ -169,6 +173,14 @@ Loaded loaded(const std::string& path, const DiagramSettings& settings) {
     });
     result.data = diagram.data;
     return result;
+}
+
+// The text with line put in at the start of the line that holds offset at.
+std::string insertedAt(std::string text, std::size_t at, const std::string& line) {
+    while (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r')
+        --at;
+    text.insert(at, line);
+    return text;
 }
 
 // A datum taken as a diagram takes it: its line or pole, rotated, turned to
@@ -239,23 +251,6 @@ Loaded readRowByRow(const std::string& path, const DiagramSettings& settings) {
     } catch (const Error& error) {
         result.fault = std::to_string(error.line()) + ": " + error.reason();
     }
-    return result;
-}
-
-Loaded loadedTable(const std::string& path, const DiagramSettings& settings) {
-    Loaded result;
-    Diagram diagram = prepareDiagram(settings);
-    MemoryRecords records;
-    try {
-        InputFile file(path);
-        loadTableData(file, {}, diagram, records);
-    } catch (const Error& error) {
-        result.fault = std::to_string(error.line()) + ": " + error.reason();
-    }
-    records.visitBlocks([&result](RecordBlock block) {
-        result.records.insert(result.records.end(), block.begin(), block.end());
-    });
-    result.data = diagram.data;
     return result;
 }
 
@@ -332,13 +327,6 @@ TEST(OrxFastPath, LoadingLargeFilesOnManyThreadsReadsAsLineByLine) {
         // The rotated lines are made by the workers too.
         bool rotated = false;
     };
-    auto insertedAt = [](std::string text, std::size_t at, const std::string& line) {
-        // At the start of the line that holds the offset.
-        while (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r')
-            --at;
-        text.insert(at, line);
-        return text;
-    };
     std::vector<Case> cases = {
         {"well-formed", "Lower * lines\r\n" + wellFormed, true},
         {"every kind of line", mixed, true},
@@ -399,12 +387,6 @@ TEST(OrxFastPath, LoadingLargeTablesOnManyThreadsReadsAsRowByRow) {
     }();
     const std::string header = "trend,plunge,symbol\r\n";
     const std::size_t mebibyte = std::size_t{1} << 20;
-    auto insertedAt = [](std::string text, std::size_t at, const std::string& line) {
-        while (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r')
-            --at;
-        text.insert(at, line);
-        return text;
-    };
     const std::string quotedEverywhere = [&] {
         std::string text = header;
         for (std::size_t at = 0, next; at < rows.size(); at = next) {
@@ -446,7 +428,7 @@ TEST(OrxFastPath, LoadingLargeTablesOnManyThreadsReadsAsRowByRow) {
         for (int threads : {1, 3, 8}) {
             SCOPED_TRACE(threads);
             settings.threads = threads;
-            expectSameLoad(loadedTable("BIG.CSV", settings), expected);
+            expectSameLoad(loaded("BIG.CSV", settings, true), expected);
         }
         // Past the first batch.
         EXPECT_GT(expected.data.sampleSize, 150000) << expected.fault;
