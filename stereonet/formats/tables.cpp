@@ -796,8 +796,14 @@ std::size_t TableReader::plainRow(std::string_view text, DataLine& datum) const 
     // delimiter).
     const char delimiter = static_cast<char>(csv_get_delim(parser_.get()));
     const auto blank = delimiter == '\t' ? spaceOnly : spaceOrTab;
-    constexpr std::size_t mostCells = 32;
-    std::array<std::string_view, mostCells> cells;
+    // The cells of a row as wide as most field tables on the stack, of a
+    // wider one in a vector.
+    constexpr std::size_t fewCells = 32;
+    std::array<std::string_view, fewCells> few;
+    std::vector<std::string_view> many;
+    if (header_.size() > fewCells)
+        many.resize(header_.size());
+    std::string_view* cells = many.empty() ? few.data() : many.data();
     std::size_t count = 0;
     for (std::size_t first = 0;;) {
         std::size_t last = line.find(delimiter, first);
@@ -810,7 +816,7 @@ std::size_t TableReader::plainRow(std::string_view text, DataLine& datum) const 
             ++a;
         while (b > a && blank(static_cast<unsigned char>(line[b - 1])))
             --b;
-        if (count == mostCells || count == header_.size())
+        if (count == header_.size())
             return 0;
         cells[count++] = line.substr(a, b - a);
         if (final)
@@ -820,7 +826,7 @@ std::size_t TableReader::plainRow(std::string_view text, DataLine& datum) const 
     if (count != header_.size())
         return 0;
     try {
-        datum = datumOfCells(std::span<const std::string_view>(cells.data(), count), 0);
+        datum = datumOfCells(std::span<const std::string_view>(cells, count), 0);
     } catch (const Error&) {
         return 0;
     }

@@ -171,6 +171,42 @@ TEST(ScratchFile, ATruncatedRecordIsAFailure) {
     EXPECT_THROW(scratch.readNext(record), ProgramExit);
 }
 
+// Read a block at a time, a file shorter than the records written gives
+// the whole records before the fault, then ends the program naming it.
+TEST(ScratchFile, AShortFileReadInBlocksEndsAfterItsWholeRecords) {
+    struct Case {
+        std::uintmax_t size;
+        std::size_t whole;
+        const char* message;
+    };
+    for (const Case& c : {Case{20, 1, "the last record is cut short"},
+                          Case{26, 2, "the file ends after 2 of 5000 records"},
+                          Case{13 * 4100 + 5, 4100, "the last record is cut short"}}) {
+        SCOPED_TRACE(c.size);
+        TemporaryFolder folder;
+        ScratchRecordFile scratch;
+        scratch.create();
+        const std::vector<OrientationRecord> written(5000, OrientationRecord{1.0, 0.5, -1});
+        scratch.addBlock(written);
+        scratch.rewind();
+        std::filesystem::resize_file(folder / "ORIVEX.WKS", c.size);
+        std::size_t seen = 0;
+        try {
+            scratch.forEachBlock([&seen](RecordBlock block) {
+                for (const OrientationRecord& record : block) {
+                    EXPECT_EQ(record.azimuth, 1.0);
+                    EXPECT_EQ(record.sense, -1);
+                }
+                seen += block.size();
+            });
+            ADD_FAILURE() << "a short file read to its end";
+        } catch (const ProgramExit& end) {
+            EXPECT_NE(end.message.find(c.message), std::string::npos) << end.message;
+        }
+        EXPECT_EQ(seen, c.whole);
+    }
+}
+
 TEST(ScratchFile, ADirectionTooLargeToStoreIsRefused) {
     TemporaryFolder folder;
     ScratchRecordFile scratch;

@@ -419,6 +419,19 @@ TEST(OrxFastPath, LoadingLargeTablesOnManyThreadsReadsAsRowByRow) {
          }()},
         {"no line end at the end", header + rows + "12,30,"},
         {"quoted cells in every row", quotedEverywhere},
+        {"more cells than a row keeps on the stack",
+         [&] {
+             // 40 columns, the angles in the last two.
+             std::string text;
+             for (int k = 0; k < 38; ++k)
+                 text += "note" + std::to_string(k) + ",";
+             text += header;
+             for (std::size_t at = 0, next; at < rows.size() / 2; at = next) {
+                 next = rows.find('\n', at) + 1;
+                 text += std::string(38, ',') + rows.substr(at, next - at);
+             }
+             return text;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
