@@ -1,4 +1,5 @@
 #include "cli/orivex_run.h"
+#include "support/test_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -96,6 +97,12 @@ OrivexRun runOrivex(const std::vector<std::string>& arguments, const std::filesy
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
+
+const std::string foldData = crlf("Lower * Fold hinge lineations\n"
+                                  "  45.0  30.0 L N\n"
+                                  " 120.0  10.0 L N\n"
+                                  " 300.0  65.0 L N\n"
+                                  " 210.0  45.0 P N\n");
 
 std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
     std::vector<std::string> names;

@@ -18,5 +18,9 @@ struct OrivexRun {
 OrivexRun runOrivex(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                     const std::string& input = "");
 
+// Four data of a fold, the data of the interactive program's scatter
+// golden form_scatter_COM2.PLT.
+extern const std::string foldData;
+
 // The names of the entries of folder, sorted.
 std::vector<std::string> folderEntries(const std::filesystem::path& folder);

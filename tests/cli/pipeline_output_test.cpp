@@ -15,12 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The data of the interactive program's scatter golden form_scatter_COM2.PLT.
-const std::string foldData = crlf("Lower * Fold hinge lineations\n"
-                                  "  45.0  30.0 L N\n"
-                                  " 120.0  10.0 L N\n"
-                                  " 300.0  65.0 L N\n"
-                                  " 210.0  45.0 P N\n");
 const std::vector<std::string> foldScatter = {"-f",    "scatter", "--hemisphere",
                                               "upper", "--title", "Fold hinge"};
 // No data: a scatter figure of it is the bare frame of the frame goldens.

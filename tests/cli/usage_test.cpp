@@ -11,12 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string foldData = crlf("Lower * Fold hinge lineations\n"
-                                  "  45.0  30.0 L N\n"
-                                  " 120.0  10.0 L N\n"
-                                  " 300.0  65.0 L N\n"
-                                  " 210.0  45.0 P N\n");
-
 // A folder holding the data files FOLD.ORX and TWO.ORX and an empty folder
 // OUT.
 struct DataFolder {
