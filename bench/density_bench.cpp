@@ -4,8 +4,8 @@
 // method, grids 50 and 100, one thread and every core; and 10^7 data read
 // from a .ORX file through the whole `orivex plot` pipeline.
 
-#include "apps/orivex/batch_pipeline.h"
 #include "platform/files.h"
+#include "requests/plot_request.h"
 #include "stereonet/core/density_methods.h"
 #include "stereonet/diagram/density.h"
 #include "stereonet/formats/orx_format.h"

@@ -3,11 +3,11 @@
 // file; a file it refuses is told at a line (or in its three-line report for
 // a device it does not know), and the command line refuses what the program
 // refuses or reports.
-#include "apps/orivex/batch_config.h"
 #include "apps/orivex/device_configuration.h"
 #include "apps/orivex/parameters.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/process.h"
+#include "requests/plot_config.h"
 #include "stereonet/core/errors.h"
 
 #include <string>

@@ -3,14 +3,14 @@
 // dtype and of shapes that broadcast together are taken; the work runs
 // without the interpreter lock, so other Python threads go on meanwhile.
 
-#include "apps/batch/command_line.h"
-#include "apps/orivex/batch.h"
-#include "apps/orivex/batch_config.h"
-#include "apps/orivex/batch_pipeline.h"
 #include "devices/byte_sink.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "requests/figure_request.h"
+#include "requests/plot_arguments.h"
+#include "requests/plot_config.h"
+#include "requests/plot_request.h"
+#include "requests/refusal.h"
 #include "stereonet/analysis/kinematic.h"
 #include "stereonet/analysis/kinematic_report.h"
 #include "stereonet/core/errors.h"

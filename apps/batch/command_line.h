@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/process.h"
+#include "requests/refusal.h"
 #include "stereonet/core/errors.h"
 
 #include <cstddef>
@@ -17,34 +18,6 @@
 
 constexpr int badInput = 2;
 constexpr int systemFailure = 1;
-
-// Bad input or usage, told in its line.
-struct Refusal {
-    std::string line;
-};
-[[noreturn]] void refuse(std::string line);
-
-// A failure of the system told in its line as it stands.
-struct SystemFailure {
-    std::string line;
-};
-
-// Standard input as the file layer opens it, and as messages name it.
-inline const char* const standardInputPath = "/dev/stdin";
-std::string displayedPath(const std::string& path);
-// The size of a regular file, 0 for standard input or a pipe.
-std::uint64_t fileSizeOf(const std::string& path);
-
-// Whether two paths name the same file: the same file that exists, or the
-// same path once links and dots are resolved.
-bool sameFile(const std::string& a, const std::string& b);
-
-// The text with its ASCII capitals in lower case: option words are taken
-// in any case.
-std::string lowerCase(std::string_view text);
-// A --title as given, refused when it is not UTF-8, is longer than longest
-// characters (code points) or holds a control character.
-std::string titleOption(const std::string& text, std::size_t longest);
 
 // "FILE line N: reason", or "CONTEXT: reason" for a fault at no line.
 std::string errorLine(const stereonet::Error& error);

@@ -3,9 +3,9 @@
 #include "apps/batch/command_line.h"
 
 #include "apps/oriconv/converter.h"
-#include "apps/version.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/version.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/core/worker_pool.h"
 #include "stereonet/diagram/directions.h"

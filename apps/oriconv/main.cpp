@@ -1,9 +1,9 @@
 #include "apps/batch/command_line.h"
 #include "apps/oriconv/batch.h"
 #include "apps/oriconv/converter.h"
-#include "apps/version.h"
 #include "platform/process.h"
 #include "platform/terminal_console.h"
+#include "platform/version.h"
 
 #include <iostream>
 

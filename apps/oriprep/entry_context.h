@@ -1,8 +1,8 @@
 #pragma once
 
-#include "apps/version.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/version.h"
 #include "stereonet/formats/orx_format.h"
 
 #include <array>

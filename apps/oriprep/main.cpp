@@ -1,7 +1,7 @@
 #include "apps/oriprep/main_menu.h"
-#include "apps/version.h"
 #include "platform/process.h"
 #include "platform/terminal_console.h"
+#include "platform/version.h"
 
 #include <iostream>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "apps/batch/command_line.h"
 #include "apps/orivex/commands/command_table.h"
-#include "apps/version.h"
+#include "platform/version.h"
 
 #include <CLI/CLI.hpp>
 

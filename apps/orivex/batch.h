@@ -1,7 +1,5 @@
 #pragma once
 
-#include "apps/orivex/batch_pipeline.h"
-
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,12 +22,3 @@ int runBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
 // where runBatch would start plotting. Nothing is written to any file.
 int checkBatchArguments(const std::vector<std::string>& arguments, std::ostream& out,
                         std::ostream& err);
-
-// One diagram of the data given as the options of `orivex plot` would plot
-// it (the arguments after "plot" and the data file, as the command line
-// takes them), checked as the command line checks them: a fault throws
-// Refusal with the command line's line. For a caller that holds the data
-// itself (the Python module): data stands for them in the checks.
-BatchPlot plotOfArguments(const std::vector<std::string>& arguments, const std::string& data);
-// Whether the plot command takes the option ("--method").
-bool isPlotOption(const std::string& name);

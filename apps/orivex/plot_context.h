@@ -2,8 +2,8 @@
 
 #include "apps/orivex/diagram_files.h"
 #include "apps/orivex/parameters.h"
-#include "apps/version.h"
 #include "platform/console.h"
+#include "platform/version.h"
 #include "stereonet/diagram/diagram.h"
 
 #include <string>

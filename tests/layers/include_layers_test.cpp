@@ -38,17 +38,16 @@ const std::vector<Layer> layers = {
     {"devices/", {"platform/", "stereonet/", "devices/"}},
     {"requests/", {"platform/", "stereonet/", "devices/", "requests/"}},
     {"ui/", {"platform/", "stereonet/core/", "ui/"}},
-    {"apps/batch/", {"platform/", "stereonet/", "apps/batch/"}},
-    {"apps/oriprep/", {"platform/", "stereonet/", "ui/", "apps/oriprep/", "apps/version.h"}},
-    {"apps/oriconv/",
-     {"platform/", "stereonet/", "ui/", "apps/oriconv/", "apps/batch/", "apps/version.h"}},
+    {"apps/batch/", {"platform/", "stereonet/", "requests/refusal.h", "apps/batch/"}},
+    {"apps/oriprep/", {"platform/", "stereonet/", "ui/", "apps/oriprep/"}},
+    {"apps/oriconv/", {"platform/", "stereonet/", "ui/", "apps/oriconv/", "apps/batch/"}},
     {"apps/orivex/",
-     {"platform/", "stereonet/", "devices/", "requests/", "ui/", "apps/orivex/", "apps/batch/",
-      "apps/version.h"}},
-    {"python/",
-     {"platform/", "stereonet/", "devices/", "requests/", "apps/orivex/", "apps/batch/"}},
+     {"platform/", "stereonet/", "devices/", "requests/", "ui/", "apps/orivex/", "apps/batch/"}},
+    // The Python module builds the same requests as the command line, over
+    // the library and the devices, never over a program.
+    {"python/", {"platform/", "stereonet/", "devices/", "requests/"}},
     // The fuzz targets drive the readers of the library and the programs.
-    {"fuzz/", {"platform/", "stereonet/", "apps/", "fuzz/"}},
+    {"fuzz/", {"platform/", "stereonet/", "requests/", "apps/", "fuzz/"}},
     // The benchmarks measure the library, the devices and the commands.
     {"bench/", {"platform/", "stereonet/", "devices/", "requests/", "apps/", "bench/"}},
 };
@@ -56,7 +55,7 @@ const std::vector<Layer> layers = {
 // The console's and the window's libraries, which the library never
 // reaches: it builds and runs without a terminal or a display.
 const std::vector<std::string> consoleAndWindowHeaders = {"curses", "ncurses", "ncursesw/",
-                                                          "term.h", "SDL", "SDL2/"};
+                                                          "term.h", "SDL",     "SDL2/"};
 
 struct Violation {
     std::string file;

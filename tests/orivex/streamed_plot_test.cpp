@@ -1,6 +1,6 @@
-#include "apps/orivex/batch_pipeline.h"
-#include "apps/orivex/batch_stats.h"
 #include "platform/files.h"
+#include "requests/plot_request.h"
+#include "requests/stats_request.h"
 #include "stereonet/diagram/data_statistics.h"
 #include "stereonet/diagram/load_data.h"
 #include "support/test_files.h"

@@ -1,6 +1,6 @@
-#include "apps/orivex/commands/options.h"
+#include "requests/options.h"
 
-#include "apps/orivex/batch_config.h"
+#include "requests/plot_config.h"
 #include "stereonet/core/numbers.h"
 #include "stereonet/diagram/option_ranges.h"
 
@@ -269,16 +269,6 @@ std::vector<std::pair<std::string, stereonet::Colour>> coloursOption(const std::
         colours.emplace_back(name, *colour);
     }
     return colours;
-}
-
-int exitCodeOf(const std::string& subject, std::ostream& err, const std::function<void()>& step) {
-    return ::exitCodeOf("orivex", subject, err, [&] {
-        try {
-            step();
-        } catch (const FigureFailure& failure) {
-            throw SystemFailure{failure.what()};
-        }
-    });
 }
 
 void addDensityOptions(CLI::App& command, std::string& method, std::string& sigma,

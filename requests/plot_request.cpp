@@ -1,13 +1,13 @@
-#include "apps/orivex/batch_pipeline.h"
+#include "requests/plot_request.h"
 
-#include "apps/batch/command_line.h"
+#include "requests/refusal.h"
 
-#include "apps/orivex/data_input.h"
-#include "apps/orivex/progress_line.h"
-#include "apps/version.h"
 #include "devices/plotter_canvas.h"
 #include "devices/printer_canvas.h"
 #include "platform/files.h"
+#include "platform/version.h"
+#include "requests/data_input.h"
+#include "requests/progress_line.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/diagram/density.h"
 #include "stereonet/diagram/density_table.h"

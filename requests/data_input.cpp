@@ -1,6 +1,6 @@
-#include "apps/orivex/data_input.h"
+#include "requests/data_input.h"
 
-#include "apps/batch/command_line.h"
+#include "requests/refusal.h"
 #include "stereonet/formats/orx_format.h"
 
 #include <algorithm>

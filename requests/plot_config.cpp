@@ -1,4 +1,4 @@
-#include "apps/orivex/batch_config.h"
+#include "requests/plot_config.h"
 
 #include "stereonet/core/errors.h"
 #include "stereonet/core/numbers.h"

@@ -1,4 +1,4 @@
-#include "apps/orivex/progress_line.h"
+#include "requests/progress_line.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
-#include "apps/orivex/batch_stats.h"
+#include "requests/stats_request.h"
 
-#include "apps/batch/command_line.h"
+#include "requests/refusal.h"
 
-#include "apps/orivex/data_input.h"
-#include "apps/orivex/progress_line.h"
 #include "platform/files.h"
+#include "requests/data_input.h"
+#include "requests/progress_line.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/diagram/density_table.h"
 #include "stereonet/diagram/load_data.h"

@@ -1,6 +1,6 @@
-#include "apps/orivex/batch_rose.h"
+#include "requests/rose_request.h"
 
-#include "apps/batch/command_line.h"
+#include "requests/refusal.h"
 
 #include "devices/rose_figure.h"
 #include "platform/files.h"
