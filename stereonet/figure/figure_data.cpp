@@ -91,8 +91,11 @@ std::vector<std::unique_ptr<LoadedFigureSet>> loadFigureData(const FigureDescrip
                 "a table (.csv, .tsv, .txt)");
         try {
             InputFile file;
+            const auto held = paths.heldFiles.find(data.path);
             if (data.path == "-")
                 file.openBytes(standardInput, "standard input", 1);
+            else if (held != paths.heldFiles.end())
+                file.openBytes(held->second, data.path, 1);
             else
                 file.open(readPath);
             if (!grouped) {

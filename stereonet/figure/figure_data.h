@@ -5,6 +5,7 @@
 #include "stereonet/diagram/record_source.h"
 #include "stereonet/figure/figure.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -52,6 +53,9 @@ struct FigureDataPaths {
     // Keep each ordinary datum's extra cells of a table (read one row after
     // another then), for outputs that carry them on.
     bool keepExtraColumns = false;
+    // Files the caller holds in memory, by the path a data set names: read
+    // from these bytes, never opened (the workbench's uploads).
+    std::map<std::string, std::string_view> heldFiles;
 };
 
 // Every data set of the figure, in the order the data name them (the

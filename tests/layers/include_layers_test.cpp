@@ -42,7 +42,9 @@ const std::vector<Layer> layers = {
     {"apps/oriprep/", {"platform/", "stereonet/", "ui/", "apps/oriprep/"}},
     {"apps/oriconv/", {"platform/", "stereonet/", "ui/", "apps/oriconv/", "apps/batch/"}},
     {"apps/orivex/",
-     {"platform/", "stereonet/", "devices/", "requests/", "ui/", "apps/orivex/", "apps/batch/"}},
+     {"platform/", "stereonet/", "devices/", "requests/", "ui/", "apps/orivex/", "apps/batch/",
+      "apps/serve/"}},
+    {"apps/serve/", {"platform/", "stereonet/", "devices/", "requests/", "apps/serve/"}},
     // The Python module builds the same requests as the command line, over
     // the library and the devices, never over a program.
     {"python/", {"platform/", "stereonet/", "devices/", "requests/"}},

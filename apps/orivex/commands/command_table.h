@@ -29,5 +29,6 @@ BatchCommand statsCommand();
 BatchCommand roseCommand();
 BatchCommand figureCommand();
 BatchCommand kinematicCommand();
+BatchCommand serveCommand();
 
 } // namespace orivex::commands

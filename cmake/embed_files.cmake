@@ -1,0 +1,21 @@
+# Writes OUTPUT, a C++ source holding every file of FILES (a list joined by
+# "|") as bytes, and the table webFiles() of their names: the page of
+# orivex serve is served from the program itself.
+string(REPLACE "|" ";" files "${FILES}")
+set(text "// Made by cmake/embed_files.cmake from apps/serve/web/.\n#include \"apps/serve/web_files.h\"\n\nnamespace orivex::serve {\n\nnamespace {\n")
+set(table "")
+set(n 0)
+foreach(file IN LISTS files)
+  get_filename_component(name ${file} NAME)
+  file(READ ${file} content HEX)
+  string(LENGTH "${content}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${content}")
+  string(APPEND text "const unsigned char file${n}[] = {${bytes}0};\n")
+  string(APPEND table "        {\"${name}\", std::string_view(reinterpret_cast<const char*>(file${n}), ${size})},\n")
+  math(EXPR n "${n} + 1")
+endforeach()
+string(APPEND text "\n} // namespace\n\nstd::span<const WebFile> webFiles() {\n    static const WebFile files[] = {\n${table}    };\n    return files;\n}\n\n} // namespace orivex::serve\n")
+file(WRITE ${OUTPUT}.new "${text}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.new)
