@@ -1,5 +1,6 @@
 #include "requests/data_input.h"
 
+#include "requests/progress_line.h"
 #include "requests/refusal.h"
 #include "stereonet/formats/orx_format.h"
 
@@ -82,4 +83,36 @@ void DataInput::rethrowAsShown(const Error& error) const {
     if (error.file() == readPath_ && shownPath_ != readPath_)
         throw Error(shownPath_, error.line(), error.reason());
     throw;
+}
+
+std::string loadDataFile(DataInput& input, const std::string& path, const TableOptions& table,
+                         Diagram& diagram, RecordSink& sink, const TextWriter& rotated) {
+    std::string summary;
+    try {
+        InputFile& data = input.file();
+        ProgressLine progress("reading " + displayedPath(path));
+        ProgressSink shown(sink, data, input.size(), progress);
+        if (input.holdsTable(path, table)) {
+            const TableRowsSkipped skipped = loadTableData(data, table, diagram, shown, rotated);
+            summary = tableReadingSummary(diagram.data.sampleSize + diagram.data.specialCount +
+                                              diagram.data.specialLeftOut,
+                                          skipped);
+        } else {
+            loadOrientationData(data, diagram, shown, rotated);
+        }
+        input.checkUnchanged();
+    } catch (const Error& error) {
+        input.rethrowAsShown(error);
+    }
+    return summary;
+}
+
+void requireDataFile(const std::string& path) {
+    if (path == "-")
+        return;
+    if (!std::filesystem::exists(path))
+        refuse(path + ": there is no such file");
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        refuse(path + ": is a folder, not a data file");
 }

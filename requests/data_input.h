@@ -54,3 +54,19 @@ class DataInput {
     std::uint64_t size_ = 0;
     InputFile file_;
 };
+
+// A data file named on the command line is there and is not a folder
+// ("-", standard input, always is): refused otherwise.
+void requireDataFile(const std::string& path);
+
+// Loads one data file through its input into diagram and sink: an .ORX, or a
+// table (.csv, .tsv, .txt; standard input when DataInput::holdsTable says
+// so) read as it stands with the table options, --where among them, its
+// rotated lines to rotated. The reading's progress is shown on a terminal
+// ("reading PATH"). A fault throws stereonet::Error as the user is to see
+// it (DataInput::rethrowAsShown). Returns, for a table, what it gave and
+// the rows skipped (tableReadingSummary), for --verbose; for an .ORX, "".
+// The groups of a table by a column (--by) are loadFigureData's.
+std::string loadDataFile(DataInput& input, const std::string& path,
+                         const stereonet::TableOptions& table, stereonet::Diagram& diagram,
+                         stereonet::RecordSink& sink, const stereonet::TextWriter& rotated = {});

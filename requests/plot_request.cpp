@@ -68,30 +68,13 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot) {
         rotated.emplace(*plot.rotatedPath);
     if (plot.matrixPath)
         matrix.emplace(*plot.matrixPath);
-    try {
-        InputFile& data = input.file();
-        TextWriter rotatedText;
-        if (rotated)
-            rotatedText = [&rotated](std::string_view text) { rotated->write(text); };
-        ProgressLine progress("reading " + displayedPath(plot.dataPath));
-        ProgressSink sink(kept, data, input.size(), progress);
-        // A table (.csv, .tsv, .txt) is read as it stands, without conversion.
-        if (input.holdsTable(plot.dataPath, plot.table)) {
-            const TableRowsSkipped skipped =
-                loadTableData(data, plot.table, diagram, sink, rotatedText);
-            if (plot.verbose)
-                *plot.verbose << "orivex: " << displayedPath(plot.dataPath) << ": "
-                              << tableReadingSummary(diagram.data.sampleSize +
-                                                         diagram.data.specialCount +
-                                                         diagram.data.specialLeftOut,
-                                                     skipped)
-                              << '\n';
-        } else
-            loadOrientationData(data, diagram, sink, rotatedText);
-        input.checkUnchanged();
-    } catch (const Error& error) {
-        input.rethrowAsShown(error);
-    }
+    TextWriter rotatedText;
+    if (rotated)
+        rotatedText = [&rotated](std::string_view text) { rotated->write(text); };
+    const std::string summary =
+        loadDataFile(input, plot.dataPath, plot.table, diagram, kept, rotatedText);
+    if (plot.verbose && !summary.empty())
+        *plot.verbose << "orivex: " << displayedPath(plot.dataPath) << ": " << summary << '\n';
 
     if (streamed) {
         const Diagram loaded = diagram;

@@ -1,5 +1,6 @@
 #include "requests/rose_request.h"
 
+#include "requests/data_input.h"
 #include "requests/refusal.h"
 
 #include "devices/rose_figure.h"
@@ -86,30 +87,10 @@ RoseResult plotRoseFile(const RosePlot& plot) {
     settings.dataFileName = plot.dataPath;
     Diagram diagram = prepareDiagram(settings);
     RoseSink records(plot);
-    try {
-        InputFile data(plot.dataPath == "-" ? standardInputPath : plot.dataPath);
-        // Standard input is read once, unspooled: a table when --input-format
-        // says so, or else when its first line, read ahead without being
-        // taken, names columns.
-        bool table = isTablePath(plot.dataPath);
-        if (plot.dataPath == "-") {
-            if (plot.table.standardInputIsTable) {
-                table = *plot.table.standardInputIsTable;
-            } else {
-                data.peek();
-                const std::string_view ahead = data.buffered();
-                table = looksLikeTableHeader(ahead.substr(0, ahead.find_first_of("\r\n")));
-            }
-        }
-        if (table)
-            loadTableData(data, plot.table, diagram, records, {});
-        else
-            loadOrientationData(data, diagram, records, {});
-    } catch (const Error& error) {
-        if (error.file() == standardInputPath)
-            throw Error("standard input", error.line(), error.reason());
-        throw;
-    }
+    // Nothing is held: a large file or standard input is read once, in
+    // bounded memory.
+    DataInput input(plot.dataPath, plot.streamedFileSize);
+    loadDataFile(input, plot.dataPath, plot.table, diagram, records);
 
     const int planes = diagram.data.planeCount;
     const int lines = diagram.data.sampleSize - planes;

@@ -4,6 +4,7 @@
 #include "stereonet/core/rose.h"
 #include "stereonet/formats/tables.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct RosePlot {
     // "-" writes standard output.
     std::string outputPath;
     stereonet::TableOptions table;
+    // Standard input beyond this is spooled to a temporary file (64 MiB).
+    std::uint64_t streamedFileSize = 64ull << 20;
 };
 
 struct RoseResult {

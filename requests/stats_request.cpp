@@ -120,23 +120,8 @@ FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings set
     // that the file is read twice in all: the loading, and one pass for the
     // density and the Fisher sums. Data held in memory are summed there.
     TensorSumSink summed(&discarded, settings.threads);
-    std::string tableSummary;
     RecordSink& kept = streamed ? static_cast<RecordSink&>(summed) : records;
-    try {
-        InputFile& data = input.file();
-        ProgressLine progress("reading " + displayedPath(path));
-        ProgressSink sink(kept, data, input.size(), progress);
-        if (input.holdsTable(path, table)) {
-            const TableRowsSkipped skipped = loadTableData(data, table, diagram, sink);
-            tableSummary = tableReadingSummary(diagram.data.sampleSize + diagram.data.specialCount +
-                                                   diagram.data.specialLeftOut,
-                                               skipped);
-        } else
-            loadOrientationData(data, diagram, sink);
-        input.checkUnchanged();
-    } catch (const Error& error) {
-        input.rethrowAsShown(error);
-    }
+    const std::string tableSummary = loadDataFile(input, path, table, diagram, kept);
     FileStatistics result;
     result.tableSummary = tableSummary;
     result.path = path;

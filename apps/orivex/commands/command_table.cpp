@@ -1,5 +1,4 @@
 #include "apps/orivex/commands/command_table.h"
-#include "apps/orivex/commands/options.h"
 
 namespace orivex::commands {
 
@@ -8,16 +7,6 @@ const std::vector<BatchCommand>& batchCommands() {
         plotCommand(), statsCommand(), roseCommand(), figureCommand(), kinematicCommand(), serveCommand(),
     };
     return commands;
-}
-
-int exitCodeOf(const std::string& subject, std::ostream& err, const std::function<void()>& step) {
-    return ::exitCodeOf("orivex", subject, err, [&] {
-        try {
-            step();
-        } catch (const FigureFailure& failure) {
-            throw SystemFailure{failure.what()};
-        }
-    });
 }
 
 } // namespace orivex::commands

@@ -5,6 +5,7 @@
 #include "devices/byte_sink.h"
 #include "devices/figure_canvas.h"
 #include "platform/files.h"
+#include "requests/data_input.h"
 #include "requests/figure_request.h"
 #include "stereonet/analysis/kinematic.h"
 #include "stereonet/analysis/kinematic_report.h"
@@ -240,12 +241,7 @@ struct Planes {
 Planes loadPlanes(const KinematicOptions& o, const TableOptions& table) {
     FigureDescription description;
     for (const std::string& path : o.dataPaths) {
-        if (path != "-") {
-            if (!fs::exists(path))
-                refuse(path + ": there is no such file");
-            if (fs::is_directory(path))
-                refuse(path + ": is a folder, not a data file");
-        }
+        requireDataFile(path);
         FigureData data;
         data.path = path;
         data.table = table;

@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "requests/data_input.h"
 #include "requests/figure_request.h"
 #include "requests/plot_arguments.h"
 #include "stereonet/figure/figure_file.h"
@@ -21,43 +22,34 @@ namespace orivex::commands {
 namespace {
 
 // One data file's diagram; returns its exit code.
-int plotOne(const PlotRequest& request, const std::string& dataPath, bool namePrefix,
-            std::map<std::string, std::string>& outputsWritten, std::ostream& out,
-            std::ostream& err) {
-    return exitCodeOf(dataPath, err, [&] {
-        BatchPlot plot = request.common;
-        plot.dataPath = dataPath;
-        plot.settings.dataFileName =
-            dataPath == "-" ? dataPath : fs::path(dataPath).filename().string();
-        if (dataPath != "-") {
-            if (!fs::exists(dataPath))
-                refuse(dataPath + ": there is no such file");
-            if (isFolder(dataPath))
-                refuse(dataPath + ": is a folder, not a data file");
-        }
-        if (request.intoFolder)
-            plot.outputPath = (fs::path(request.common.outputPath) /
-                               (fs::path(dataPath).stem().string() + "." + request.extension))
-                                  .string();
-        for (const std::string* output :
-             {&plot.outputPath, plot.matrixPath ? &*plot.matrixPath : nullptr,
-              plot.rotatedPath ? &*plot.rotatedPath : nullptr,
-              plot.gridPath ? &*plot.gridPath : nullptr})
-            if (output && *output != "-" && dataPath != "-" && sameFile(*output, dataPath))
-                refuse(*output + ": is the data file being plotted");
-        if (request.intoFolder) {
-            for (const auto& [written, source] : outputsWritten)
-                if (sameFile(written, plot.outputPath))
-                    refuse(dataPath + ": its diagram " + plot.outputPath + " is already that of " +
-                           source);
-            outputsWritten.emplace(plot.outputPath, dataPath);
-        }
-        const std::vector<std::string> statistics = plotDiagramFile(plot);
-        if (request.stats)
-            for (const std::string& line : statistics)
-                out << (namePrefix ? printableText(dataPath) + ": " : "") << line << '\n';
-        out.flush();
-    });
+void plotOne(const PlotRequest& request, const std::string& dataPath, bool namePrefix,
+             std::map<std::string, std::string>& outputsWritten, std::ostream& out) {
+    BatchPlot plot = request.common;
+    plot.dataPath = dataPath;
+    plot.settings.dataFileName =
+        dataPath == "-" ? dataPath : fs::path(dataPath).filename().string();
+    if (request.intoFolder)
+        plot.outputPath = (fs::path(request.common.outputPath) /
+                           (fs::path(dataPath).stem().string() + "." + request.extension))
+                              .string();
+    for (const std::string* output :
+         {&plot.outputPath, plot.matrixPath ? &*plot.matrixPath : nullptr,
+          plot.rotatedPath ? &*plot.rotatedPath : nullptr,
+          plot.gridPath ? &*plot.gridPath : nullptr})
+        if (output && *output != "-" && dataPath != "-" && sameFile(*output, dataPath))
+            refuse(*output + ": is the data file being plotted");
+    if (request.intoFolder) {
+        for (const auto& [written, source] : outputsWritten)
+            if (sameFile(written, plot.outputPath))
+                refuse(dataPath + ": its diagram " + plot.outputPath + " is already that of " +
+                       source);
+        outputsWritten.emplace(plot.outputPath, dataPath);
+    }
+    const std::vector<std::string> statistics = plotDiagramFile(plot);
+    if (request.stats)
+        for (const std::string& line : statistics)
+            out << (namePrefix ? printableText(dataPath) + ": " : "") << line << '\n';
+    out.flush();
 }
 
 // --save-figure: the figure file of the flags, put in place when complete.
@@ -76,10 +68,7 @@ int plotOneFigure(const PlotRequest& request, std::ostream& err) {
     for (const stereonet::FigureData& data : request.figure.data)
         if (data.path != "-") {
             const int code = exitCodeOf(data.path, err, [&] {
-                if (!fs::exists(data.path))
-                    refuse(data.path + ": there is no such file");
-                if (isFolder(data.path))
-                    refuse(data.path + ": is a folder, not a data file");
+                requireDataFile(data.path);
                 if (request.common.outputPath != "-" &&
                     sameFile(request.common.outputPath, data.path))
                     refuse(request.common.outputPath + ": is the data file being plotted");
@@ -115,10 +104,6 @@ BatchCommand plotCommand() {
                         return code;
                     if (!run)
                         return 0;
-                    // A bad file is reported and the others are still plotted.
-                    // Bad input decides the exit code over a failed file
-                    // operation: it needs the user's attention before any retry.
-                    static_assert(badInput > systemFailure);
                     if (request.oneFigure)
                         return plotOneFigure(request, err);
                     int exitCode = 0;
@@ -126,12 +111,14 @@ BatchCommand plotCommand() {
                         exitCode = saveFigureFile(*request.common.layers, *request.figureFile, err);
                     if (o->verbose)
                         request.common.verbose = &err;
+                    // A bad file is reported and the others are still plotted.
                     std::map<std::string, std::string> outputsWritten;
-                    for (const std::string& dataPath : o->dataPaths)
-                        exitCode =
-                            std::max(exitCode, plotOne(request, dataPath, o->dataPaths.size() > 1,
-                                                       outputsWritten, out, err));
-                    return exitCode;
+                    return std::max(exitCode, forEachDataFile(o->dataPaths, WhenOneFails::GoOn, err,
+                                                              [&](const std::string& path) {
+                                                                  plotOne(request, path,
+                                                                          o->dataPaths.size() > 1,
+                                                                          outputsWritten, out);
+                                                              }));
                 };
             }};
 }

@@ -161,43 +161,30 @@ int runRose(const RoseOptions& o, const CLI::App& rose, std::ostream& out, std::
     RoseRequest request;
     if (const int code = exitCodeOf("rose", err, [&] { request = roseRequestOf(o, rose); }))
         return code;
-    int exitCode = 0;
     std::map<std::string, std::string> outputsWritten;
-    for (const std::string& dataPath : o.dataPaths) {
-        exitCode = std::max(
-            exitCode, exitCodeOf(dataPath, err, [&] {
-                RosePlot plot = request.common;
-                plot.dataPath = dataPath;
-                if (dataPath != "-") {
-                    if (!fs::exists(dataPath))
-                        refuse(dataPath + ": there is no such file");
-                    if (isFolder(dataPath))
-                        refuse(dataPath + ": is a folder, not a data file");
-                }
-                if (request.intoFolder)
-                    plot.outputPath =
-                        (fs::path(request.common.outputPath) /
-                         (fs::path(dataPath).stem().string() + "." + request.extension))
-                            .string();
-                if (plot.outputPath != "-" && dataPath != "-" &&
-                    sameFile(plot.outputPath, dataPath))
-                    refuse(plot.outputPath + ": is the data file being plotted");
-                for (const auto& [written, source] : outputsWritten)
-                    if (sameFile(written, plot.outputPath))
-                        refuse(dataPath + ": its rose " + plot.outputPath + " is already that of " +
-                               source);
-                outputsWritten.emplace(plot.outputPath, dataPath);
-                const RoseResult result = plotRoseFile(plot);
-                if (result.histogram.count == 0)
-                    err << "orivex: " << dataPath << ": no ordinary data; the rose is empty\n";
-                if (o.stats)
-                    for (const std::string& line : roseStatisticsLines(result))
-                        out << (o.dataPaths.size() > 1 ? printableText(dataPath) + ": " : "")
-                            << line << '\n';
-                out.flush();
-            }));
-    }
-    return exitCode;
+    return forEachDataFile(o.dataPaths, WhenOneFails::GoOn, err, [&](const std::string& dataPath) {
+        RosePlot plot = request.common;
+        plot.dataPath = dataPath;
+        if (request.intoFolder)
+            plot.outputPath = (fs::path(request.common.outputPath) /
+                               (fs::path(dataPath).stem().string() + "." + request.extension))
+                                  .string();
+        if (plot.outputPath != "-" && dataPath != "-" && sameFile(plot.outputPath, dataPath))
+            refuse(plot.outputPath + ": is the data file being plotted");
+        for (const auto& [written, source] : outputsWritten)
+            if (sameFile(written, plot.outputPath))
+                refuse(dataPath + ": its rose " + plot.outputPath + " is already that of " +
+                       source);
+        outputsWritten.emplace(plot.outputPath, dataPath);
+        const RoseResult result = plotRoseFile(plot);
+        if (result.histogram.count == 0)
+            err << "orivex: " << dataPath << ": no ordinary data; the rose is empty\n";
+        if (o.stats)
+            for (const std::string& line : roseStatisticsLines(result))
+                out << (o.dataPaths.size() > 1 ? printableText(dataPath) + ": " : "") << line
+                    << '\n';
+        out.flush();
+    });
 }
 
 void addRoseCommand(CLI::App& app, RoseOptions& o) {

@@ -109,21 +109,9 @@ int runStats(const StatsOptions& o, const CLI::App& stats, std::ostream& out, st
         return code;
     // Every file is found before any is read, and every one is read before
     // anything is printed: with a refusal, standard output stays empty.
-    int exitCode = 0;
-    for (const std::string& dataPath : o.dataPaths)
-        exitCode = std::max(exitCode, exitCodeOf(dataPath, err, [&] {
-                                if (dataPath == "-")
-                                    return;
-                                if (!fs::exists(dataPath))
-                                    refuse(dataPath + ": there is no such file");
-                                if (isFolder(dataPath))
-                                    refuse(dataPath + ": is a folder, not a data file");
-                            }));
-    if (exitCode != 0)
-        return exitCode;
     std::vector<FileStatistics> done;
-    for (const std::string& dataPath : o.dataPaths) {
-        exitCode = exitCodeOf(dataPath, err, [&] {
+    const int exitCode =
+        forEachDataFile(o.dataPaths, WhenOneFails::Stop, err, [&](const std::string& dataPath) {
             FileStatistics file = statisticsOfDataFile(dataPath, request.settings, request.maxima,
                                                        request.gridPath, request.table);
             if (o.verbose && !file.tableSummary.empty())
@@ -132,9 +120,8 @@ int runStats(const StatsOptions& o, const CLI::App& stats, std::ostream& out, st
                 err << "orivex: " << dataPath << ": no ordinary data; every figure is undefined\n";
             done.push_back(std::move(file));
         });
-        if (exitCode != 0)
-            return exitCode;
-    }
+    if (exitCode != 0)
+        return exitCode;
     if (!o.json)
         for (std::size_t k = 0; k < done.size(); ++k)
             out << (k == 0 ? "" : "\n") << statisticsText(done[k]);
