@@ -1,6 +1,7 @@
 #include "stereonet/core/density_methods.h"
 
 #include "stereonet/core/counting.h"
+#include "stereonet/core/worker_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -224,7 +225,7 @@ std::array<double, 3> unitVector(double azimuth, double colatitude) {
             std::cos(colatitude)};
 }
 
-void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry) {
+void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry, WorkerPool* pool) {
     const double s = geometry.nodeSpacing;
     const int c = geometry.centreIndex;
     const double scale = geometry.equalAreaScale;
@@ -234,23 +235,43 @@ void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry) {
     nodes.z.fill(0.0);
     nodes.largestColatitude = 0.0;
     nodes.byColatitude.clear();
-    for (int j = 1; j <= geometry.lastIndex; ++j)
-        for (int i = 1; i <= geometry.lastIndex; ++i) {
-            const double dx = (i - c) * s;
-            const double dy = (j - c) * s;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            if (d > scale)
-                continue;
-            const int k = nodeIndex(i, j);
-            const double colatitude = 2.0 * std::asin(std::min(1.0, d / scale));
-            const double azimuth = d > 0.0 ? std::atan2(dx, dy) : 0.0;
-            nodes.unit[k] = unitVector(azimuth, colatitude);
-            nodes.x[k] = nodes.unit[k][0];
-            nodes.y[k] = nodes.unit[k][1];
-            nodes.z[k] = nodes.unit[k][2];
-            nodes.inside[k] = true;
-            nodes.largestColatitude = std::max(nodes.largestColatitude, colatitude);
-            nodes.byColatitude.emplace_back(colatitude, k);
+    // A row's nodes are its own: rows are made on the pool, each listing
+    // its nodes by colatitude, and the lists joined in row order, as one
+    // pass through the rows would list them.
+    const int rows = geometry.lastIndex;
+    std::vector<std::vector<std::pair<double, int>>> listed(static_cast<std::size_t>(rows));
+    auto makeRows = [&](int, std::size_t first, std::size_t last) {
+        for (std::size_t row = first; row < last; ++row) {
+            const int j = static_cast<int>(row) + 1;
+            auto& list = listed[row];
+            for (int i = 1; i <= geometry.lastIndex; ++i) {
+                const double dx = (i - c) * s;
+                const double dy = (j - c) * s;
+                const double d = std::sqrt(dx * dx + dy * dy);
+                if (d > scale)
+                    continue;
+                const int k = nodeIndex(i, j);
+                const double colatitude = 2.0 * std::asin(std::min(1.0, d / scale));
+                const double azimuth = d > 0.0 ? std::atan2(dx, dy) : 0.0;
+                nodes.unit[k] = unitVector(azimuth, colatitude);
+                nodes.x[k] = nodes.unit[k][0];
+                nodes.y[k] = nodes.unit[k][1];
+                nodes.z[k] = nodes.unit[k][2];
+                nodes.inside[k] = true;
+                list.emplace_back(colatitude, k);
+            }
+        }
+    };
+    if (pool && rows > 0) {
+        pool->start(static_cast<std::size_t>(rows), 4, makeRows);
+        pool->wait();
+    } else {
+        makeRows(0, 0, static_cast<std::size_t>(rows));
+    }
+    for (const auto& list : listed)
+        for (const auto& node : list) {
+            nodes.largestColatitude = std::max(nodes.largestColatitude, node.first);
+            nodes.byColatitude.push_back(node);
         }
     std::sort(nodes.byColatitude.begin(), nodes.byColatitude.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -12,6 +12,8 @@
 
 namespace stereonet {
 
+class WorkerPool;
+
 // How the density at a node is estimated from N axial unit vectors x_i, for
 // the node's direction u and c_i = |u . x_i|:
 //   Cone          the count in the cone of 1/N of the hemisphere: every datum
@@ -89,7 +91,9 @@ struct NodeVectors {
     // first.
     std::vector<std::pair<double, int>> byColatitude;
 };
-void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry);
+// Made on the pool when one is given; the same vectors either way.
+void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry,
+                        WorkerPool* pool = nullptr);
 
 // The unit vector of a direction (azimuth, colatitude), as NodeVectors has it.
 std::array<double, 3> unitVector(double azimuth, double colatitude);

@@ -100,6 +100,7 @@ std::vector<DensityPeak> densityPeaks(const DensityMatrix& matrix, const Diagram
                 }
             }
     };
+    // The candidates' axes are found for the peaks kept, a few of many.
     std::vector<DensityPeak> candidates;
     for (int j = geometry.firstCircleIndex; j <= geometry.lastCircleIndex; ++j) {
         for (int i = geometry.firstColumn[j]; i <= geometry.lastColumn[j]; ++i) {
@@ -112,7 +113,7 @@ std::vector<DensityPeak> densityPeaks(const DensityMatrix& matrix, const Diagram
                     highest = false;
             });
             if (highest)
-                candidates.push_back(peakAt(matrix, geometry, i, j));
+                candidates.push_back({static_cast<double>(value), {}, i, j});
         }
     }
     // Highest first; equals in row and column order, so the result does not
@@ -124,6 +125,7 @@ std::vector<DensityPeak> densityPeaks(const DensityMatrix& matrix, const Diagram
     // axis) of a node already found to belong to one: the nodes of a
     // plateau, or the two halves of a peak cut by the primitive circle.
     std::vector<DensityPeak> peaks;
+    std::vector<Direction> keptDirections;
     std::vector<char> claimed(densityMatrixSide * densityMatrixSide, 0);
     auto key = [](int i, int j) { return (j - 1) * densityMatrixSide + (i - 1); };
     for (const DensityPeak& candidate : candidates) {
@@ -135,12 +137,15 @@ std::vector<DensityPeak> densityPeaks(const DensityMatrix& matrix, const Diagram
             if (claimed[static_cast<std::size_t>(key(ni, nj))])
                 nextToOne = true;
         });
-        const bool apart = std::all_of(peaks.begin(), peaks.end(), [&](const DensityPeak& kept) {
-            return axialAngle(here, nodeDirection(geometry, kept.column, kept.row)) > separation;
-        });
+        const bool apart = std::all_of(keptDirections.begin(), keptDirections.end(),
+                                       [&](const Direction& kept) {
+                                           return axialAngle(here, kept) > separation;
+                                       });
         claimed[static_cast<std::size_t>(key(candidate.column, candidate.row))] = 1;
-        if (apart && !nextToOne)
-            peaks.push_back(candidate);
+        if (apart && !nextToOne) {
+            peaks.push_back(peakAt(matrix, geometry, candidate.column, candidate.row));
+            keptDirections.push_back(here);
+        }
     }
     return peaks;
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <fast_float/fast_float.h>
+
 namespace stereonet {
 
 long long roundHalfEven(double value) {
@@ -62,12 +64,22 @@ std::optional<double> parseNumberToken(std::string_view token) {
                           body.front() == '.' || (body.front() == '-' && !plus)))
         return std::nullopt;
     double value = 0.0;
-    auto result =
-        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+    auto result = fast_float::from_chars(body.data(), body.data() + body.size(), value,
+                                         fast_float::chars_format::general);
     if (result.ec != std::errc() || result.ptr != body.data() + body.size())
         return std::nullopt;
+    // Out of range is refused: past the largest double fast_float gives an
+    // infinity, below the smallest a zero from digits that are not all 0.
     if (!std::isfinite(value))
         return std::nullopt;
+    if (value == 0.0) {
+        for (const char c : body) {
+            if (c == 'e' || c == 'E')
+                break;
+            if (c >= '1' && c <= '9')
+                return std::nullopt;
+        }
+    }
     return value;
 }
 

@@ -48,10 +48,23 @@ Axis axisOf(const Eigen::Vector3d& vector) {
     return {trend + 0.0, std::atan2(v.z(), horizontalLength) * degreesPerRadian + 0.0};
 }
 
-// The integrands of F, dF/dk1 and dF/dk2 at a point, or their integrals.
+// The integrands of F, dF/dk1, dF/dk2 and of the second derivatives
+// d2F/dk1^2, d2F/dk2^2, d2F/dk1dk2 at a point, or their integrals. Only the
+// first three steer the quadrature: the second derivatives give Newton's
+// method its Hessian, whose precision sets how fast it converges, not
+// where.
 struct Integrands {
-    std::array<double, 3> values{};
+    static constexpr int steering = 3;
+    std::array<double, 6> values{};
 };
+
+// I2e(x) = exp(-x) I2(x) from I2 = I0 - 2 I1 / x, or from its series
+// (x / 2)^2 / 2 (1 + x^2 / 12) near 0, where that difference cancels.
+double besselI2e(double x, double i0, double i1) {
+    if (x < 1e-3)
+        return std::exp(-x) * x * x / 8.0 * (1.0 + x * x / 12.0);
+    return i0 - 2.0 * i1 / x;
+}
 
 class BinghamIntegrand {
   public:
@@ -66,8 +79,15 @@ class BinghamIntegrand {
         const double x = halfDifference_ * s;
         const double i0 = Eigen::numext::bessel_i0e(x);
         const double i1 = Eigen::numext::bessel_i1e(x);
-        return {
-            {scale * i0, 0.5 * s * scale * (i0 - sign_ * i1), 0.5 * s * scale * (i0 + sign_ * i1)}};
+        const double i2 = besselI2e(x, i0, i1);
+        // With (x . e3)^2 = s cos^2 p and (x . e2)^2 = s sin^2 p about e1,
+        // the powers of cos^2 p and sin^2 p are sums of cos 2np, whose
+        // means against exp(a cos 2p) are In(a).
+        const double s2 = s * s * scale;
+        return {{scale * i0, 0.5 * s * scale * (i0 - sign_ * i1),
+                 0.5 * s * scale * (i0 + sign_ * i1),
+                 0.25 * s2 * (1.5 * i0 - 2.0 * sign_ * i1 + 0.5 * i2),
+                 0.25 * s2 * (1.5 * i0 + 2.0 * sign_ * i1 + 0.5 * i2), 0.125 * s2 * (i0 - i2)}};
     }
 
   private:
@@ -103,7 +123,7 @@ Integrands gauss(const BinghamIntegrand& f, const GaussRule& rule, double left, 
     const double middle = (left + right) / 2.0;
     for (int i = 0; i < GaussRule::size; ++i) {
         const Integrands value = f(middle + half * rule.nodes[i]);
-        for (int k = 0; k < 3; ++k)
+        for (std::size_t k = 0; k < value.values.size(); ++k)
             result.values[k] += half * rule.weights[i] * value.values[k];
     }
     return result;
@@ -120,13 +140,13 @@ void integrate(const BinghamIntegrand& f, const GaussRule& rule, double left, do
     bool converged = depth <= 0;
     if (!converged) {
         converged = true;
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < Integrands::steering; ++k)
             if (std::fabs(leftPart.values[k] + rightPart.values[k] - whole.values[k]) >
                 tolerance[k])
                 converged = false;
     }
     if (converged) {
-        for (int k = 0; k < 3; ++k)
+        for (std::size_t k = 0; k < sum.values.size(); ++k)
             sum.values[k] += leftPart.values[k] + rightPart.values[k];
         return;
     }
@@ -150,7 +170,16 @@ double axialAngle(const Direction& a, const Direction& b) {
     return std::acos(std::min(1.0, cosine));
 }
 
-BinghamMoments binghamMoments(double k1, double k2) {
+namespace {
+
+// The moments and the covariance of ((x . e3)^2, (x . e2)^2), which is
+// minus the Hessian of the log-likelihood in (k1, k2).
+struct MomentsAndCovariance {
+    BinghamMoments moments;
+    Eigen::Matrix2d covariance;
+};
+
+MomentsAndCovariance binghamMomentsAndCovariance(double k1, double k2) {
     static const GaussRule rule;
     const BinghamIntegrand f(k1, k2);
     // The integrands gather near v = 0 (the first eigenvector) within about
@@ -175,7 +204,20 @@ BinghamMoments binghamMoments(double k1, double k2) {
     for (std::size_t p = 0; p < pieces.size(); ++p)
         integrate(f, rule, pieces[p].first, pieces[p].second, first[p], tolerance, 30, sum);
     const double normalising = sum.values[0];
-    return {normalising, sum.values[1] / normalising, sum.values[2] / normalising};
+    const BinghamMoments moments{normalising, sum.values[1] / normalising,
+                                 sum.values[2] / normalising};
+    Eigen::Matrix2d covariance;
+    covariance(0, 0) = sum.values[3] / normalising - moments.third * moments.third;
+    covariance(1, 1) = sum.values[4] / normalising - moments.second * moments.second;
+    covariance(0, 1) = sum.values[5] / normalising - moments.third * moments.second;
+    covariance(1, 0) = covariance(0, 1);
+    return {moments, covariance};
+}
+
+} // namespace
+
+BinghamMoments binghamMoments(double k1, double k2) {
+    return binghamMomentsAndCovariance(k1, k2).moments;
 }
 
 BinghamConcentration binghamConcentration(double s2, double s3) {
@@ -184,31 +226,19 @@ BinghamConcentration binghamConcentration(double s2, double s3) {
     if (s3 <= eigenvalueTolerance)
         return {-infinity, std::nullopt};
     // Newton's method on the gradient of the concave log-likelihood, whose
-    // Hessian is minus the covariance of ((x . e3)^2, (x . e2)^2); the
-    // Hessian is taken by central differences of the moments. The start is
-    // the concentrated limit E[(x . e)^2] = -1 / (2 k), moved to give 0 for
-    // the uniform distribution.
+    // Hessian is minus the covariance of ((x . e3)^2, (x . e2)^2), taken
+    // from the fourth moments with the second. The start is the
+    // concentrated limit E[(x . e)^2] = -1 / (2 k), moved to give 0 for the
+    // uniform distribution.
     Eigen::Vector2d k(std::min(0.0, 1.5 - 0.5 / s3), std::min(0.0, 1.5 - 0.5 / s2));
     const Eigen::Vector2d target(s3, s2);
-    BinghamMoments m = binghamMoments(k[0], k[1]);
+    MomentsAndCovariance mc = binghamMomentsAndCovariance(k[0], k[1]);
     for (int iteration = 0; iteration < 100; ++iteration) {
+        const BinghamMoments& m = mc.moments;
         const Eigen::Vector2d gradient = target - Eigen::Vector2d(m.third, m.second);
         if ((gradient.array().abs() <= 1e-10 * target.array()).all())
             break;
-        Eigen::Matrix2d covariance;
-        for (int column = 0; column < 2; ++column) {
-            const double h = 1e-5 * std::max(1.0, std::fabs(k[column]));
-            Eigen::Vector2d up = k;
-            Eigen::Vector2d down = k;
-            up[column] += h;
-            down[column] -= h;
-            const BinghamMoments mu = binghamMoments(up[0], up[1]);
-            const BinghamMoments md = binghamMoments(down[0], down[1]);
-            covariance(0, column) = (mu.third - md.third) / (2.0 * h);
-            covariance(1, column) = (mu.second - md.second) / (2.0 * h);
-        }
-        covariance = 0.5 * (covariance + covariance.transpose()).eval();
-        Eigen::Vector2d step = covariance.ldlt().solve(gradient);
+        Eigen::Vector2d step = mc.covariance.ldlt().solve(gradient);
         if (!step.allFinite())
             step = gradient;
         // Backtracking keeps the likelihood rising and the parameters at
@@ -219,12 +249,13 @@ BinghamConcentration binghamConcentration(double s2, double s3) {
             const Eigen::Vector2d trial = k + length * step;
             if (trial[0] > 1e-9 || trial[1] > 1e-9)
                 continue;
-            const BinghamMoments mt = binghamMoments(trial[0], trial[1]);
-            if (logLikelihood(trial[0], trial[1], s2, s3, mt) >= before - 1e-15 || halving == 59) {
+            MomentsAndCovariance mt = binghamMomentsAndCovariance(trial[0], trial[1]);
+            if (logLikelihood(trial[0], trial[1], s2, s3, mt.moments) >= before - 1e-15 ||
+                halving == 59) {
                 const bool settled = (trial - k).lpNorm<Eigen::Infinity>() <=
                                      1e-11 * std::max(1.0, k.lpNorm<Eigen::Infinity>());
                 k = trial;
-                m = mt;
+                mc = mt;
                 if (settled)
                     iteration = 100;
                 break;

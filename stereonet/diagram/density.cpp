@@ -151,7 +151,7 @@ void countMethod(const Diagram& diagram, RecordSource& records, WorkerPool& pool
     const MethodConstants constants =
         methodConstants(settings.densityMethod, diagram.data.sampleSize, settings.sigma);
     auto nodes = std::make_unique<NodeVectors>();
-    prepareNodeVectors(*nodes, geometry);
+    prepareNodeVectors(*nodes, geometry, &pool);
     const auto workers = static_cast<std::size_t>(pool.size());
     if (settings.densityMethod == DensityMethod::FisherKernel) {
         auto sums = std::make_unique<NodeSums[]>(workers);

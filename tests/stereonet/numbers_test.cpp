@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <random>
+#include <string>
+
 using namespace stereonet;
 
 TEST(NumberText, ConvertsFormTexts) {
@@ -31,9 +37,39 @@ TEST(NumberToken, ReadsFreeFormatNumbers) {
     EXPECT_EQ(parseNumberToken(""), std::nullopt);
     EXPECT_EQ(parseNumberToken("nan"), std::nullopt);
     EXPECT_EQ(parseNumberToken("1e999"), std::nullopt);
+    EXPECT_EQ(parseNumberToken("1e-999"), std::nullopt);
+    EXPECT_EQ(parseNumberToken("0.000e-999"), 0.0);
+    EXPECT_EQ(parseNumberToken("0.000"), 0.0);
     // One sign only.
     for (const char* twoSigns : {"+-5", "++5", "-+5", "--5", "+", "-"})
         EXPECT_EQ(parseNumberToken(twoSigns), std::nullopt) << twoSigns;
+}
+
+// Every value of a data file rounds to the same double as the standard
+// library's reading of it: random digits, points and exponents.
+TEST(NumberToken, RoundsAsTheStandardLibraryDoes) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> length(1, 20);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int n = 0; n < 20000; ++n) {
+        std::string text = n % 2 ? "-" : "";
+        const int digits = length(random);
+        const int point = length(random) % (digits + 1);
+        for (int i = 0; i < digits; ++i) {
+            if (i == point && n % 3)
+                text += '.';
+            text += static_cast<char>('0' + digit(random));
+        }
+        if (n % 5 == 0)
+            text += "e" + std::to_string(exponent(random));
+        double expected = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const std::optional<double> got = parseNumberToken(text);
+        ASSERT_TRUE(got.has_value()) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(expected))
+            << text;
+    }
 }
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
