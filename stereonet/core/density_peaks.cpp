@@ -107,11 +107,21 @@ std::vector<DensityPeak> densityPeaks(const DensityMatrix& matrix, const Diagram
             const float value = matrix.at(i, j);
             if (!(value > 0.0f))
                 continue;
+            // Most nodes have a higher neighbour inside the circle: those
+            // are looked at first, and the axes past the circle only then.
             bool highest = true;
-            forEachNeighbour(i, j, [&](int ni, int nj) {
-                if (matrix.at(ni, nj) > value)
-                    highest = false;
-            });
+            for (int dj = -1; dj <= 1 && highest; ++dj)
+                for (int di = -1; di <= 1; ++di)
+                    if (insideCircle(geometry, i + di, j + dj) &&
+                        matrix.at(i + di, j + dj) > value) {
+                        highest = false;
+                        break;
+                    }
+            if (highest)
+                forEachNeighbour(i, j, [&](int ni, int nj) {
+                    if (matrix.at(ni, nj) > value)
+                        highest = false;
+                });
             if (highest)
                 candidates.push_back({static_cast<double>(value), {}, i, j});
         }
