@@ -19,9 +19,17 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
     app.set_version_flag("--version", "orivex " + std::string(orivexVersionText),
                          "Show the version and end");
     app.require_subcommand(1);
+    // A line that names its command first needs only that command's
+    // options, the most of the start-up; any other line (help, a mistake)
+    // is parsed against every command.
+    const std::string first = reversedArguments.empty() ? "" : reversedArguments.back();
+    bool named = false;
+    for (const BatchCommand& command : batchCommands())
+        named = named || first == command.name;
     std::vector<std::pair<const BatchCommand*, CommandRunner>> runners;
     for (const BatchCommand& command : batchCommands())
-        runners.emplace_back(&command, command.add(app));
+        if (!named || first == command.name)
+            runners.emplace_back(&command, command.add(app));
     try {
         std::vector<std::string> arguments = reversedArguments;
         app.parse(arguments);
@@ -35,11 +43,7 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
         out << version.what() << '\n';
         return 0;
     } catch (const CLI::ParseError& error) {
-        const std::string first = reversedArguments.empty() ? "" : reversedArguments.back();
-        bool known = false;
-        for (const BatchCommand& command : batchCommands())
-            known = known || first == command.name;
-        if (!first.empty() && first.front() != '-' && !known)
+        if (!first.empty() && first.front() != '-' && !named)
             err << "orivex: " << first << ": not a command; orivex plot, or orivex --help\n";
         else
             err << "orivex: " << error.what() << '\n';
