@@ -701,6 +701,10 @@ std::span<const ColumnSpelling> tableColumnSpellings() {
     return columnSpellingTable;
 }
 
+std::optional<ColumnRole> columnRoleOfName(std::string_view name) {
+    return roleOfName(name);
+}
+
 RowCondition rowConditionOfText(std::string_view text) {
     const std::size_t equals = text.find('=');
     RowCondition condition{std::string(trimmed(text.substr(0, std::min(equals, text.size())))), {}};
@@ -839,6 +843,10 @@ void TableReader::resolveColumns() {
             claim(c.normal[2], i, "normal z");
             break;
         }
+    }
+    if (options_.planesOnly) {
+        c.trend = -1;
+        c.plunge = -1;
     }
     const bool normals = c.normal[0] >= 0 && c.normal[1] >= 0 && c.normal[2] >= 0;
     // A one-column table under a name of no role holds compact data

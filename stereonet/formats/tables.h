@@ -87,6 +87,8 @@ struct ColumnSpelling {
 };
 // Every spelling the reader knows, the table the README shows.
 std::span<const ColumnSpelling> tableColumnSpellings();
+// The role of a header name by those spellings; nothing for another name.
+std::optional<ColumnRole> columnRoleOfName(std::string_view name);
 
 // The reader's options; the defaults guess everything from the header line.
 struct TableOptions {
@@ -108,6 +110,9 @@ struct TableOptions {
     // What standard input holds: a table, an .ORX, or nothing said (then
     // its first line tells, looksLikeTableHeader).
     std::optional<bool> standardInputIsTable;
+    // A fault-slip table: its trend and plunge columns hold the slip line,
+    // so that every row's datum is its plane.
+    bool planesOnly = false;
 };
 
 // Whether the first line of a data file read without a name is a table's

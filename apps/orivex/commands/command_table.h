@@ -18,5 +18,6 @@ BatchCommand roseCommand();
 BatchCommand figureCommand();
 BatchCommand kinematicCommand();
 BatchCommand serveCommand();
+BatchCommand faultsCommand();
 
 } // namespace orivex::commands
