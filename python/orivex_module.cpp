@@ -11,6 +11,8 @@
 #include "requests/plot_config.h"
 #include "requests/plot_request.h"
 #include "requests/refusal.h"
+#include "stereonet/analysis/fault_report.h"
+#include "stereonet/analysis/faults.h"
 #include "stereonet/analysis/kinematic.h"
 #include "stereonet/analysis/kinematic_report.h"
 #include "stereonet/core/errors.h"
@@ -881,6 +883,76 @@ kinematic(const py::object& dipDirectionValues, const py::object& dipValues,
     return py::module_::import("json").attr("loads")(text);
 }
 
+// orivex faults of a fault-slip table: the dict of --json, from the same
+// library text.
+py::object faults(const py::object& pathObject, double slipTolerance,
+                  const std::optional<long>& bootstrap, long seed,
+                  const std::optional<double>& maxMisfit, const std::optional<int>& threads,
+                  const std::optional<std::string>& delimiter, bool decimalComma,
+                  const std::optional<std::string>& columns,
+                  const std::optional<std::string>& convention) {
+    const std::string path = pathArgument(pathObject);
+    FaultTableOptions options;
+    options.table = tableOptionsOfText(delimiter, decimalComma, columns, convention);
+    if (!(slipTolerance >= 0.0 && slipTolerance <= 90.0))
+        throw Error("slip_tolerance", "must be degrees of 0 to 90");
+    options.slipTolerance = slipTolerance;
+    FaultAnalysisSettings settings;
+    if (bootstrap && !(*bootstrap >= 0 && *bootstrap <= 1000000))
+        throw Error("bootstrap", "must be a whole number, 0 to 1000000");
+    if (seed < 0)
+        throw Error("seed", "must be a whole number, 0 or more");
+    if (maxMisfit && !(*maxMisfit >= 0.0 && *maxMisfit <= 180.0))
+        throw Error("max_misfit", "must be degrees of 0 to 180");
+    if (threads && *threads < 1)
+        throw py::value_error("threads: must be 1 or more, or None for all processors");
+    settings.resamples = static_cast<std::uint32_t>(bootstrap.value_or(1000));
+    settings.seed = static_cast<std::uint64_t>(seed);
+    settings.maxMisfit = maxMisfit;
+    settings.threads = threads.value_or(0);
+    settings.stressNeeded = bootstrap.has_value() || maxMisfit.has_value();
+    std::string text;
+    {
+        py::gil_scoped_release released;
+        InputFile file(path);
+        try {
+            text = faultJson(analyseFaults(readFaultTable(file, options), settings));
+        } catch (const Error& error) {
+            if (error.context() != "stress")
+                throw;
+            throw Error(bootstrap ? "bootstrap" : "max_misfit", error.reason());
+        }
+    }
+    return py::module_::import("json").attr("loads")(text);
+}
+
+// The right dihedra of a fault-slip table at the directions given (trend,
+// plunge in degrees): the percentage of the faults whose compressional
+// quadrants hold each.
+py::array_t<double> rightDihedra(const py::object& pathObject, const py::object& trend,
+                                 const py::object& plunge, double slipTolerance,
+                                 const std::optional<std::string>& delimiter, bool decimalComma,
+                                 const std::optional<std::string>& columns,
+                                 const std::optional<std::string>& convention) {
+    const std::string path = pathArgument(pathObject);
+    FaultTableOptions options;
+    options.table = tableOptionsOfText(delimiter, decimalComma, columns, convention);
+    if (!(slipTolerance >= 0.0 && slipTolerance <= 90.0))
+        throw Error("slip_tolerance", "must be degrees of 0 to 90");
+    options.slipTolerance = slipTolerance;
+    const Columns lines = broadcastColumns({{"trend", trend}, {"plunge", plunge}});
+    py::array_t<double> percent(lines.shape);
+    double* out = percent.mutable_data();
+    {
+        py::gil_scoped_release released;
+        InputFile file(path);
+        const std::vector<Fault> faults = readFaultTable(file, options);
+        for (py::ssize_t k = 0; k < lines.size; ++k)
+            out[k] = rightDihedraPercent(faults, vectorOfLine(lines.at(0)[k], lines.at(1)[k]));
+    }
+    return percent;
+}
+
 // A refusal of the command line in Python's words: the option's name as
 // the keyword ("--symbol-size: ..." becomes "symbol_size: ...").
 std::string keywordLine(const std::string& line) {
@@ -1405,6 +1477,24 @@ PYBIND11_MODULE(orivex, module) {
                "percent_primary. slope=(DIPDIR, DIP) of the face, friction in degrees, lateral "
                "(default 20) and toppling_lateral (default 30) limits, modes a list or a "
                "comma-separated text of the modes (default all four).");
+    module.def("faults", &faults, py::arg("path"), py::kw_only(), py::arg("slip_tolerance") = 10.0,
+               py::arg("bootstrap") = py::none(), py::arg("seed") = 1,
+               py::arg("max_misfit") = py::none(), py::arg("threads") = py::none(),
+               py::arg("delimiter") = py::none(), py::arg("decimal_comma") = false,
+               py::arg("columns") = py::none(), py::arg("convention") = py::none(),
+               "The fault-slip analysis of a table (a plane, its slip line by trend and plunge "
+               "or rake, the sense), as orivex faults --json gives it: a dict of faults, "
+               "kinematic (the moment-tensor P, B, T), axes (each fault's P, T, B, slip and "
+               "misfit) and stress (sigma1, sigma2, sigma3, r, bootstrap; None under 4 "
+               "faults). bootstrap resamples (default 1000; given, fewer than 4 faults is an "
+               "error), seed, max_misfit in degrees.");
+    module.def("right_dihedra", &rightDihedra, py::arg("path"), py::arg("trend"), py::arg("plunge"),
+               py::kw_only(), py::arg("slip_tolerance") = 10.0, py::arg("delimiter") = py::none(),
+               py::arg("decimal_comma") = false, py::arg("columns") = py::none(),
+               py::arg("convention") = py::none(),
+               "The right dihedra of the faults of a table at the lines given (trend, plunge "
+               "in degrees): the percentage of the faults whose compressional quadrants hold "
+               "each, an array of their shape.");
     module.def("plot", &plot, py::arg("trend"), py::arg("plunge"), py::arg("output"), py::kw_only(),
                py::arg("kind") = py::none(), py::arg("symbol") = py::none(), py::arg("header") = "",
                py::arg("data_hemisphere") = "lower",

@@ -12,12 +12,16 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace stereonet {
 
 namespace {
 
-constexpr double radians = 1.0 / degreesPerRadian;
+// Exact degrees, not the loader's classic constant: the axes are new
+// figures with no classic bytes to match.
+constexpr double radians = std::numbers::pi / 180.0;
+constexpr double degrees = 180.0 / std::numbers::pi;
 // A component of the slip smaller than this leaves its sense open.
 constexpr double openComponent = 1e-9;
 
@@ -209,14 +213,13 @@ TrendPlunge lineOfVector(const Vector3& v) {
     Vector3 down = unit(v);
     if (down[2] > 0)
         down = scaled(down, -1.0);
-    double trend = std::atan2(down[0], down[1]) * degreesPerRadian;
+    double trend = std::atan2(down[0], down[1]) * degrees;
     if (trend < 0)
         trend += 360.0;
     if (trend >= 360.0)
         trend -= 360.0;
     // max: a horizontal line plunges 0, not -0.
-    const double plunge =
-        std::max(0.0, std::asin(std::clamp(-down[2], -1.0, 1.0)) * degreesPerRadian);
+    const double plunge = std::max(0.0, std::asin(std::clamp(-down[2], -1.0, 1.0)) * degrees);
     return {trend, plunge};
 }
 
@@ -257,7 +260,7 @@ Fault faultOfAxis(double dipDirection, double dip, double trend, double plunge, 
                   double tolerance, const std::string& context) {
     const Vector3 n = hangingWallNormal(dipDirection, dip);
     const Vector3 line = vectorOfLine(trend, plunge);
-    const double off = std::asin(std::min(1.0, std::fabs(dot(line, n)))) * degreesPerRadian;
+    const double off = std::asin(std::min(1.0, std::fabs(dot(line, n)))) * degrees;
     if (off > tolerance)
         throw Error(context, "the slip line " + shortNumber(trend) + "/" + shortNumber(plunge) +
                                  " is " + shortNumber(off) + " degrees off its plane " +
@@ -479,7 +482,7 @@ std::vector<double> misfitAngles(std::span<const Fault> faults, const StressAxes
         const double length = shear.norm();
         angles.push_back(
             length > 0 ? std::acos(std::clamp(shear.dot(eigenOf(fault.slip)) / length, -1.0, 1.0)) *
-                             degreesPerRadian
+                             degrees
                        : 90.0);
     }
     return angles;
@@ -487,7 +490,7 @@ std::vector<double> misfitAngles(std::span<const Fault> faults, const StressAxes
 
 double axisAngle(const Vector3& a, const Vector3& b) {
     const double c = std::fabs(dot(unit(a), unit(b)));
-    return std::acos(std::min(1.0, c)) * degreesPerRadian;
+    return std::acos(std::min(1.0, c)) * degrees;
 }
 
 StressBootstrap bootstrapStress(std::span<const Fault> faults, const StressAxes& best,
