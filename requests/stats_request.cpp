@@ -138,7 +138,7 @@ FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings set
         const CountProgress told =
             countProgress(counting, streamed ? sampleSize : dataStatisticsPasses * sampleSize);
         if (streamed) {
-            const std::array<double, 6> tensor = summed.tensor();
+            const TensorSum tensor = summed.tensor();
             const Diagram loaded = diagram;
             DataFileRecords again = input.laterPasses(
                 loaded, input.holdsTable(path, table) ? std::optional(table) : std::nullopt);

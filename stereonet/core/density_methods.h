@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stereonet/core/density_matrix.h"
+#include "stereonet/core/fixed_sums.h"
 #include "stereonet/core/geometry.h"
 
 #include <array>
@@ -106,8 +107,8 @@ struct NodeCounts {
 // Kernel sums of one worker in fixed point (weight times 2^62), so that
 // adding them up in any order, over any number of threads, gives the same
 // bits.
-__extension__ using KernelFixed = __int128;
-constexpr double kernelFixedScale = 4611686018427387904.0; // 2^62
+using KernelFixed = FixedSum;
+constexpr double kernelFixedScale = fixedSumScale;
 struct NodeSums {
     std::array<KernelFixed, densityMatrixSide * densityMatrixSide> values{};
 };

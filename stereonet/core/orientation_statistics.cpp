@@ -266,25 +266,25 @@ BinghamConcentration binghamConcentration(double s2, double s3) {
 }
 
 OrientationStatistics orientationStatistics(const std::vector<Direction>& directions) {
-    return orientationStatistics(static_cast<std::int32_t>(directions.size()),
+    return orientationStatistics(static_cast<std::int64_t>(directions.size()),
                                  [&directions](const DirectionVisit& visit) {
                                      for (const Direction& direction : directions)
                                          visit(direction);
                                  });
 }
 
-OrientationStatistics orientationStatistics(std::int32_t count,
+OrientationStatistics orientationStatistics(std::int64_t count,
                                             const DirectionPass& forEachDirection) {
     DirectionSums sums;
     sums.tensor = [&forEachDirection] {
-        std::array<double, 6> sum{};
+        TensorSum sum{};
         forEachDirection([&sum](const Direction& direction) {
             addTensorTerm(sum, statisticsVector(direction));
         });
         return sum;
     };
     sums.turned = [&forEachDirection](const std::array<double, 3>& first) {
-        std::array<double, 3> sum{};
+        TurnedSum sum{};
         forEachDirection([&sum, &first](const Direction& direction) {
             addTurnedTerm(sum, statisticsVector(direction), first);
         });
@@ -293,14 +293,17 @@ OrientationStatistics orientationStatistics(std::int32_t count,
     return orientationStatistics(count, sums);
 }
 
-OrientationStatistics orientationStatistics(std::int32_t count, const DirectionSums& sums) {
+OrientationStatistics orientationStatistics(std::int64_t count, const DirectionSums& sums) {
     OrientationStatistics result;
     result.count = count;
     if (count <= 0)
         return result;
     const double n = static_cast<double>(count);
 
-    const std::array<double, 6> t = sums.tensor();
+    const TensorSum fixed = sums.tensor();
+    std::array<double, 6> t{};
+    for (std::size_t k = 0; k < 6; ++k)
+        t[k] = fixedSumValue(fixed[k]);
     Eigen::Matrix3d tensor;
     tensor << t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t[5];
     tensor /= n;
@@ -354,8 +357,12 @@ OrientationStatistics orientationStatistics(std::int32_t count, const DirectionS
     if (s1EqualsS2)
         return result;
 
-    const std::array<double, 3> turned = sums.turned({e[0].x(), e[0].y(), e[0].z()});
-    const Eigen::Vector3d sum(turned[0], turned[1], turned[2]);
+    result.firstVector = std::array<double, 3>{e[0].x(), e[0].y(), e[0].z()};
+    if (!sums.turned)
+        return result;
+    const TurnedSum turned = sums.turned(*result.firstVector);
+    const Eigen::Vector3d sum(fixedSumValue(turned[0]), fixedSumValue(turned[1]),
+                              fixedSumValue(turned[2]));
     FisherStatistics& fisher = result.fisher;
     const double r = sum.norm();
     fisher.resultant = r;

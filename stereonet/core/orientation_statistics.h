@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stereonet/core/fixed_sums.h"
 #include "stereonet/core/geometry.h"
 
 #include <array>
@@ -89,7 +90,7 @@ BinghamConcentration binghamConcentration(double s2, double s3);
 // Everything computed from the orientation tensor T = (1/N) sum x x^T of N
 // unit vectors (Scheidegger 1965; Woodcock 1977).
 struct OrientationStatistics {
-    std::int32_t count = 0;
+    std::int64_t count = 0;
     // S1 >= S2 >= S3, summing to 1, and their eigenvectors as axes; empty
     // without data. The eigenvector of an eigenvalue equal to another
     // (within eigenvalueTolerance) is any axis of a plane or of the whole
@@ -117,6 +118,9 @@ struct OrientationStatistics {
     // Undefined when the first eigenvector is (S1 = S2): the side each
     // datum is turned to would be arbitrary.
     FisherStatistics fisher;
+    // The first eigenvector's unit vector (x, y, z as statisticsVector), the
+    // axis the Fisher sums turn every datum to; empty when S1 = S2.
+    std::optional<std::array<double, 3>> firstVector;
 };
 
 // The statistics of the directions (azimuth, colatitude in radians). Each
@@ -130,24 +134,28 @@ OrientationStatistics orientationStatistics(const std::vector<Direction>& direct
 // file give the same figures as data held in memory.
 using DirectionVisit = std::function<void(const Direction&)>;
 using DirectionPass = std::function<void(const DirectionVisit&)>;
-OrientationStatistics orientationStatistics(std::int32_t count,
+OrientationStatistics orientationStatistics(std::int64_t count,
                                             const DirectionPass& forEachDirection);
 
 // The two sums over the data that the statistics are made of, for a caller
 // that makes them itself (on several threads, say) from the terms below:
 // tensor, the sum of x x^T over the data's unit vectors x (xx, xy, xz, yy,
 // yz, zz); turned, given the first eigenvector, the sum of the vectors each
-// turned to its side.
+// turned to its side. Both in fixed point (fixed_sums.h), so that the sums
+// of parts of the data add up to the bits of one pass.
+using TensorSum = std::array<FixedSum, 6>;
+using TurnedSum = std::array<FixedSum, 3>;
 struct DirectionSums {
-    std::function<std::array<double, 6>()> tensor;
-    std::function<std::array<double, 3>(const std::array<double, 3>& first)> turned;
+    std::function<TensorSum()> tensor;
+    // Empty leaves the Fisher figures undefined.
+    std::function<TurnedSum(const std::array<double, 3>& first)> turned;
     // False leaves the Bingham figures to the caller (binghamConcentration
     // of S2 and S3), which may find them while it does other work.
     bool bingham = true;
     // Told S1, S2 and S3 as soon as they are known, before turned is asked.
     std::function<void(const std::array<double, 3>& eigenvalues)> eigenvaluesFound;
 };
-OrientationStatistics orientationStatistics(std::int32_t count, const DirectionSums& sums);
+OrientationStatistics orientationStatistics(std::int64_t count, const DirectionSums& sums);
 
 // A direction's unit vector as the statistics take it: x towards azimuth 0,
 // y towards azimuth 90 degrees, z down.
@@ -156,20 +164,24 @@ inline std::array<double, 3> statisticsVector(const Direction& direction) {
     return {s * std::cos(direction.azimuth), s * std::sin(direction.azimuth),
             std::cos(direction.colatitude)};
 }
-inline void addTensorTerm(std::array<double, 6>& sum, const std::array<double, 3>& x) {
-    sum[0] += x[0] * x[0];
-    sum[1] += x[0] * x[1];
-    sum[2] += x[0] * x[2];
-    sum[3] += x[1] * x[1];
-    sum[4] += x[1] * x[2];
-    sum[5] += x[2] * x[2];
+inline void addTensorTerm(TensorSum& sum, const std::array<double, 3>& x) {
+    sum[0] += fixedTerm(x[0] * x[0]);
+    sum[1] += fixedTerm(x[0] * x[1]);
+    sum[2] += fixedTerm(x[0] * x[2]);
+    sum[3] += fixedTerm(x[1] * x[1]);
+    sum[4] += fixedTerm(x[1] * x[2]);
+    sum[5] += fixedTerm(x[2] * x[2]);
 }
-inline void addTurnedTerm(std::array<double, 3>& sum, const std::array<double, 3>& x,
+inline void addTurnedTerm(TurnedSum& sum, const std::array<double, 3>& x,
                           const std::array<double, 3>& first) {
     const bool away = x[0] * first[0] + x[1] * first[1] + x[2] * first[2] < 0.0;
-    for (int k = 0; k < 3; ++k)
-        sum[static_cast<std::size_t>(k)] +=
-            away ? -x[static_cast<std::size_t>(k)] : x[static_cast<std::size_t>(k)];
+    for (std::size_t k = 0; k < 3; ++k)
+        sum[k] += fixedTerm(away ? -x[k] : x[k]);
+}
+template <std::size_t Size>
+void addSums(std::array<FixedSum, Size>& total, const std::array<FixedSum, Size>& part) {
+    for (std::size_t k = 0; k < Size; ++k)
+        total[k] += part[k];
 }
 
 } // namespace stereonet

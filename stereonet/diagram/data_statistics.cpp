@@ -29,10 +29,10 @@ class RecordsView : public RecordSource {
 };
 
 // The sum of term(sum, record) over records handed over block by block, made
-// on the pool in chunks at fixed places from the first record: each chunk
-// summed in order by one worker, the chunks' sums added in order. Neither
-// the thread count nor the blocks the records come in change a bit of it,
-// and data of one chunk are summed exactly as one pass in order sums them.
+// on the pool in chunks of records, each summed by one worker, the chunks'
+// sums added up. The sums are fixed point (fixed_sums.h): neither the thread
+// count, the blocks the records come in nor any split of the records changes
+// a bit of them.
 // Blocks that stay valid to the end (kept) are summed where they lie, all at
 // the end; others are copied a batch of whole chunks at a time and summed
 // as each batch fills. seen is told the records summed so far, a batch at a
@@ -63,7 +63,7 @@ template <std::size_t Size, typename Term> class ChunkSums {
         }
     }
 
-    std::array<double, Size> finish() {
+    std::array<FixedSum, Size> finish() {
         if (!copied_.empty()) {
             addPieces(copied_);
             copied_.clear();
@@ -98,7 +98,7 @@ template <std::size_t Size, typename Term> class ChunkSums {
             chunkSums_.resize(chunkCount_);
         pool_.start(chunkCount_, 1, [&](int, std::size_t first, std::size_t last) {
             for (std::size_t c = first; c < last; ++c) {
-                std::array<double, Size> sum{};
+                std::array<FixedSum, Size> sum{};
                 for (const RecordBlock piece : chunks_[c])
                     for (const OrientationRecord& record : piece)
                         term_(sum, record);
@@ -107,8 +107,7 @@ template <std::size_t Size, typename Term> class ChunkSums {
         });
         pool_.wait();
         for (std::size_t c = 0; c < chunkCount_; ++c) {
-            for (std::size_t k = 0; k < Size; ++k)
-                total_[k] += chunkSums_[c][k];
+            addSums(total_, chunkSums_[c]);
             for (const RecordBlock piece : chunks_[c])
                 summed_ += piece.size();
             chunks_[c].clear();
@@ -128,12 +127,12 @@ template <std::size_t Size, typename Term> class ChunkSums {
     std::size_t chunkCount_ = 0;
     std::size_t inLastChunk_ = chunkSize;
     std::vector<OrientationRecord> copied_;
-    std::vector<std::array<double, Size>> chunkSums_;
-    std::array<double, Size> total_{};
+    std::vector<std::array<FixedSum, Size>> chunkSums_;
+    std::array<FixedSum, Size> total_{};
     std::uint64_t summed_ = 0;
 };
 
-void addTensorOf(std::array<double, 6>& total, const OrientationRecord& record) {
+void addTensorOf(TensorSum& total, const OrientationRecord& record) {
     addTensorTerm(total, statisticsVector({record.azimuth, record.colatitude}));
 }
 
@@ -171,7 +170,7 @@ double percentAtOrAbove(const DensityMatrix& matrix, const DiagramGeometry& geom
 struct TensorSumSink::Sums {
     explicit Sums(int threads) : pool(threadCountOf(threads)), sums(pool, addTensorOf, false) {}
     WorkerPool pool;
-    ChunkSums<6, void (*)(std::array<double, 6>&, const OrientationRecord&)> sums;
+    ChunkSums<6, void (*)(TensorSum&, const OrientationRecord&)> sums;
 };
 
 TensorSumSink::TensorSumSink(RecordSink* next, int threads)
@@ -196,8 +195,25 @@ void TensorSumSink::addRecords(std::vector<OrientationRecord>& records) {
     records.clear();
 }
 
-std::array<double, 6> TensorSumSink::tensor() {
+TensorSum TensorSumSink::tensor() {
     return sums_->sums.finish();
+}
+
+TensorSum tensorSums(RecordSource& records, int threads) {
+    WorkerPool pool(threadCountOf(threads));
+    ChunkSums<6, decltype(&addTensorOf)> summer(pool, addTensorOf, records.keepsBlocks());
+    records.forEachBlock([&summer](RecordBlock block) { summer.add(block); });
+    return summer.finish();
+}
+
+TurnedSum turnedSums(RecordSource& records, const std::array<double, 3>& first, int threads) {
+    WorkerPool pool(threadCountOf(threads));
+    auto term = [first](TurnedSum& total, const OrientationRecord& record) {
+        addTurnedTerm(total, statisticsVector({record.azimuth, record.colatitude}), first);
+    };
+    ChunkSums<3, decltype(term)> summer(pool, term, records.keepsBlocks());
+    records.forEachBlock([&summer](RecordBlock block) { summer.add(block); });
+    return summer.finish();
 }
 
 DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, int maxima,
@@ -208,7 +224,7 @@ DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, in
 
 DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxima,
                               DensityMatrix* contoured, const CountProgress& progress,
-                              const std::optional<std::array<double, 6>>& tensor) {
+                              const std::optional<TensorSum>& tensor) {
     DataStatistics result;
     const LoadedData& data = diagram.data;
     result.planes = data.planeCount;
@@ -256,7 +272,7 @@ DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxim
         bingham = std::async(std::launch::async, binghamConcentration, s[1], s[2]);
     };
     sums.turned = [&](const std::array<double, 3>& first) {
-        auto term = [first](std::array<double, 3>& total, const OrientationRecord& record) {
+        auto term = [first](TurnedSum& total, const OrientationRecord& record) {
             addTurnedTerm(total, statisticsVector({record.azimuth, record.colatitude}), first);
         };
         ChunkSums<3, decltype(term)> summer(pool, term, records.keepsBlocks());

@@ -38,9 +38,9 @@ struct DensitySummary {
 // (lines as lines, planes as their poles, in the lower hemisphere, rotated
 // when the diagram asks for it); special data counted and left out.
 struct DataStatistics {
-    std::int32_t lines = 0;
-    std::int32_t planes = 0;
-    std::int32_t specialLeftOut = 0;
+    std::int64_t lines = 0;
+    std::int64_t planes = 0;
+    std::int64_t specialLeftOut = 0;
     OrientationStatistics orientation;
     // Without ordinary data there is no density.
     std::optional<DensitySummary> density;
@@ -63,7 +63,7 @@ class TensorSumSink : public RecordSink {
     void addBlock(RecordBlock records) override;
     void addRecords(std::vector<OrientationRecord>& records) override;
     // The sum of x x^T (xx, xy, xz, yy, yz, zz), once every record is in.
-    std::array<double, 6> tensor();
+    TensorSum tensor();
 
   private:
     struct Sums;
@@ -86,6 +86,13 @@ DataStatistics dataStatistics(Diagram& diagram, const MemoryRecords& records, in
 DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxima,
                               DensityMatrix* contoured = nullptr,
                               const CountProgress& progress = {},
-                              const std::optional<std::array<double, 6>>& tensor = std::nullopt);
+                              const std::optional<TensorSum>& tensor = std::nullopt);
+
+// The exact sums the statistics are made of, of the records of any source
+// on threads workers (0: every core): the orientation tensor, and the
+// vectors turned to the side of the first eigenvector first. The sums of
+// parts of the records add up to those of the whole, bit for bit.
+TensorSum tensorSums(RecordSource& records, int threads);
+TurnedSum turnedSums(RecordSource& records, const std::array<double, 3>& first, int threads);
 
 } // namespace stereonet

@@ -144,33 +144,28 @@ void countClassicCone(const Diagram& diagram, RecordSource& records, WorkerPool&
     });
 }
 
-void countMethod(const Diagram& diagram, RecordSource& records, WorkerPool& pool,
-                 const CountProgress& progress, DensityMatrix& matrix) {
-    const DiagramGeometry& geometry = diagram.geometry;
-    const DiagramSettings& settings = diagram.settings;
-    const MethodConstants constants =
-        methodConstants(settings.densityMethod, diagram.data.sampleSize, settings.sigma);
+// The exact sums of every record by the method, on the pool.
+void sumMethod(const DiagramGeometry& geometry, const MethodConstants& constants,
+               RecordSource& records, WorkerPool& pool, const CountProgress& progress,
+               DensitySums& total) {
     auto nodes = std::make_unique<NodeVectors>();
     prepareNodeVectors(*nodes, geometry, &pool);
     const auto workers = static_cast<std::size_t>(pool.size());
-    if (settings.densityMethod == DensityMethod::FisherKernel) {
+    if (constants.method == DensityMethod::FisherKernel) {
         auto sums = std::make_unique<NodeSums[]>(workers);
         countInParallel(records, pool, progress, [&](int worker, RecordBlock block) {
             NodeSums& own = sums[static_cast<std::size_t>(worker)];
             for (const OrientationRecord& record : block)
                 addToSums(own, *nodes, geometry, constants, record.azimuth, record.colatitude);
         });
-        forEachNode(geometry, [&](int i, int j, int k) {
-            KernelFixed total = 0;
+        forEachNode(geometry, [&](int, int, int k) {
             for (std::size_t w = 0; w < workers; ++w)
-                total += sums[w].values[k];
-            matrix.at(i, j) = static_cast<float>(static_cast<double>(total) / kernelFixedScale /
-                                                 constants.divisor);
+                total.values[k] += sums[w].values[k];
         });
         return;
     }
     auto counts = std::make_unique<NodeCounts[]>(workers);
-    const bool cone = settings.densityMethod == DensityMethod::Cone;
+    const bool cone = constants.method == DensityMethod::Cone;
     countInParallel(records, pool, progress, [&](int worker, RecordBlock block) {
         NodeCounts& own = counts[static_cast<std::size_t>(worker)];
         if (cone)
@@ -181,11 +176,9 @@ void countMethod(const Diagram& diagram, RecordSource& records, WorkerPool& pool
             for (const OrientationRecord& record : block)
                 addToCounts(own, *nodes, geometry, constants, record.azimuth, record.colatitude);
     });
-    forEachNode(geometry, [&](int i, int j, int k) {
-        long long total = 0;
+    forEachNode(geometry, [&](int, int, int k) {
         for (std::size_t w = 0; w < workers; ++w)
-            total += counts[w].values[k];
-        matrix.at(i, j) = static_cast<float>(static_cast<double>(total) / constants.divisor);
+            total.values[k] += counts[w].values[k];
     });
 }
 
@@ -202,10 +195,35 @@ void countDensity(const Diagram& diagram, RecordSource& records, DensityMatrix& 
     WorkerPool pool(workersFor(threadCountOf(diagram.settings.threads),
                                static_cast<std::uint64_t>(std::max(0, diagram.data.sampleSize)),
                                pieceSize));
-    if (diagram.settings.densityMethod == DensityMethod::Cone && diagram.settings.classicCone)
+    if (diagram.settings.densityMethod == DensityMethod::Cone && diagram.settings.classicCone) {
         countClassicCone(diagram, records, pool, progress, matrix);
-    else
-        countMethod(diagram, records, pool, progress, matrix);
+        return;
+    }
+    const MethodConstants constants = methodConstants(
+        diagram.settings.densityMethod, diagram.data.sampleSize, diagram.settings.sigma);
+    auto sums = std::make_unique<DensitySums>();
+    sumMethod(geometry, constants, records, pool, progress, *sums);
+    densityOfSums(*sums, geometry, constants, matrix);
+}
+
+void addDensitySums(const DiagramGeometry& geometry, const MethodConstants& constants,
+                    RecordSource& records, std::uint64_t recordCount, int threads,
+                    DensitySums& sums, const CountProgress& progress) {
+    if (!gridSpacingFits(geometry))
+        throw GridSpacingTooLarge();
+    WorkerPool pool(workersFor(threadCountOf(threads), recordCount, pieceSize));
+    sumMethod(geometry, constants, records, pool, progress, sums);
+}
+
+void densityOfSums(const DensitySums& sums, const DiagramGeometry& geometry,
+                   const MethodConstants& constants, DensityMatrix& matrix) {
+    clearDensityMatrix(matrix, geometry);
+    const bool kernel = constants.method == DensityMethod::FisherKernel;
+    forEachNode(geometry, [&](int i, int j, int k) {
+        const double total = static_cast<double>(sums.values[k]);
+        matrix.at(i, j) = static_cast<float>(kernel ? total / kernelFixedScale / constants.divisor
+                                                    : total / constants.divisor);
+    });
 }
 
 void prepareDensityForContouring(Diagram& diagram, DensityMatrix& matrix) {

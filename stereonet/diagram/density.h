@@ -1,9 +1,12 @@
 #pragma once
 
 #include "stereonet/core/density_matrix.h"
+#include "stereonet/core/density_methods.h"
+#include "stereonet/core/fixed_sums.h"
 #include "stereonet/diagram/diagram.h"
 #include "stereonet/diagram/record_source.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -27,6 +30,27 @@ using CountProgress = std::function<void(std::uint64_t counted)>;
 // the number of threads.
 void countDensity(const Diagram& diagram, RecordSource& records, DensityMatrix& matrix,
                   const CountProgress& progress = {});
+
+// The exact sums of a method's count at every node (the layout of
+// DensityMatrix) before they are divided into its unit: integer counts, or
+// the kernel's weights in 2^-62 fixed point. The sums of parts of the data,
+// counted with the constants of the whole, add up to those of the whole, bit
+// for bit, so the parts may be counted anywhere.
+struct DensitySums {
+    std::array<FixedSum, densityMatrixSide * densityMatrixSide> values{};
+};
+
+// Every record of records added to sums, by the method and constants given
+// (the cone: the exact cone of the modern tools), on up to threads workers
+// (0: every core) for recordCount records. Throws GridSpacingTooLarge as
+// countDensity does.
+void addDensitySums(const DiagramGeometry& geometry, const MethodConstants& constants,
+                    RecordSource& records, std::uint64_t recordCount, int threads,
+                    DensitySums& sums, const CountProgress& progress = {});
+// The values in the method's unit of the sums at every node of the grid,
+// as countDensity gives them.
+void densityOfSums(const DensitySums& sums, const DiagramGeometry& geometry,
+                   const MethodConstants& constants, DensityMatrix& matrix);
 
 // What contouring draws from the counts: smoothed over the 8 neighbours
 // and divided by the mean inside the circle when the diagram averages
