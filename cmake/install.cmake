@@ -32,7 +32,7 @@ install(FILES samples/BOTH.ORX samples/FOLD.ORX samples/LINEAT.ORX samples/SYMBO
         DESTINATION ${CMAKE_INSTALL_DATADIR}/orivex/samples)
 install(FILES README.md docs/ARCHITECTURE.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orivex)
 
-# The Python module, where the interpreter looks for it under the prefix:
+# The Python package, where the interpreter looks for it under the prefix:
 # Debian's own folder for /usr (lib/python3/dist-packages), else
 # lib/pythonX.Y/ and the interpreter's folder name (dist-packages on Debian,
 # site-packages elsewhere).
@@ -45,8 +45,10 @@ if(TARGET orivex_python)
   endif()
   set(ORIVEX_PYTHON_INSTALL_DIR ${python_install_default}
       CACHE STRING "Where the Python module is installed, relative to the prefix")
-  install(TARGETS orivex_python LIBRARY DESTINATION ${ORIVEX_PYTHON_INSTALL_DIR})
-  install(FILES docs/python.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orivex)
+  # The package orivex: the native module and the Python files beside it.
+  install(TARGETS orivex_python LIBRARY DESTINATION ${ORIVEX_PYTHON_INSTALL_DIR}/orivex)
+  install(FILES ${ORIVEX_PYTHON_FILES} DESTINATION ${ORIVEX_PYTHON_INSTALL_DIR}/orivex)
+  install(FILES docs/python.md docs/scale.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orivex)
 endif()
 
 # cpack -G DEB in the build folder: orivex_VERSION_ARCH.deb, its library
@@ -74,7 +76,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the functions the graphics screen calls.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-dejavu-core, libsdl2-2.0-0 (>= 2.0.12), libsdl2-gfx-1.0-0 (>= 1.0.0)")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hp2xx, bash-completion, python3-numpy")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+    "hp2xx, bash-completion, python3-numpy, python3-dask, python3-distributed, python3-pandas")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -6,6 +6,7 @@
 #include "devices/byte_sink.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "python/module_arguments.h"
 #include "requests/figure_request.h"
 #include "requests/plot_arguments.h"
 #include "requests/plot_config.h"
@@ -736,14 +737,25 @@ py::tuple project(const py::object& trendValues, const py::object& plungeValues,
     });
 }
 
+void checkSigma(double sigma) {
+    if (!acceptableSigma(sigma))
+        throw py::value_error("sigma: " + sigmaRule() + ", not " + number(sigma));
+}
+
+void checkThreads(const std::optional<int>& threads) {
+    if (threads && *threads < 1)
+        throw py::value_error("threads: must be 1 or more, or None for all processors");
+}
+
+py::dict densityResult(const Diagram& diagram, const DensityMatrix& matrix,
+                       const std::string& methodName);
+
 py::dict density(const py::object& trendValues, const py::object& plungeValues,
                  const std::string& methodName, int grid, double sigma, bool average,
                  const std::optional<int>& threads, bool classic) {
     const stereonet::DensityMethod method = densityMethodArgument(methodName);
-    if (!acceptableSigma(sigma))
-        throw py::value_error("sigma: " + sigmaRule() + ", not " + number(sigma));
-    if (threads && *threads < 1)
-        throw py::value_error("threads: must be 1 or more, or None for all processors");
+    checkSigma(sigma);
+    checkThreads(threads);
     DiagramSettings settings;
     settings.gridSize = gridArgument(grid);
     settings.average = average;
@@ -766,7 +778,12 @@ py::dict density(const py::object& trendValues, const py::object& plungeValues,
         countDensity(diagram, records, *matrix);
         prepareDensityForContouring(diagram, *matrix);
     }
+    return densityResult(diagram, *matrix, methodName);
+}
 
+py::dict densityResult(const Diagram& diagram, const DensityMatrix& matrix,
+                       const std::string& methodName) {
+    const stereonet::DensityMethod method = diagram.settings.densityMethod;
     // The nodes of rows and columns 3 to n + 3, from the south-west corner
     // of the square round the primitive circle; values outside it are NaN.
     const DiagramGeometry& g = diagram.geometry;
@@ -780,7 +797,7 @@ py::dict density(const py::object& trendValues, const py::object& plungeValues,
             y.mutable_at(r, c) = (j - g.centreIndex) * g.nodeSpacing / g.radius;
             const bool inside = i >= g.firstColumn[j] && i <= g.lastColumn[j];
             values.mutable_at(r, c) =
-                inside ? matrix->at(i, j) : std::numeric_limits<double>::quiet_NaN();
+                inside ? matrix.at(i, j) : std::numeric_limits<double>::quiet_NaN();
         }
     py::dict result;
     result["x"] = x;
@@ -1313,7 +1330,40 @@ class PyFigure {
 
 } // namespace
 
-PYBIND11_MODULE(orivex, module) {
+namespace orivex_python {
+
+void loadAxes(const py::object& trend, const py::object& plunge, const py::object& kind,
+              LoadedData& data, MemoryRecords& records) {
+    const Columns columns = broadcastColumns({{"trend", trend}, {"plunge", plunge}});
+    loadArrays(columns, kindsArgument(kind, columns.size), {}, Hemisphere::Lower, data, records);
+}
+
+int gridArgument(int grid) {
+    return ::gridArgument(grid);
+}
+
+stereonet::DensityMethod densityMethodArgument(const std::string& name) {
+    return ::densityMethodArgument(name);
+}
+
+double sigmaArgument(double sigma) {
+    checkSigma(sigma);
+    return sigma;
+}
+
+int threadsArgument(const std::optional<int>& threads) {
+    checkThreads(threads);
+    return threads ? *threads : 0;
+}
+
+py::dict densityDict(const Diagram& diagram, const DensityMatrix& matrix,
+                     const std::string& methodName) {
+    return densityResult(diagram, matrix, methodName);
+}
+
+} // namespace orivex_python
+
+PYBIND11_MODULE(_orivex, module) {
     module.doc() = "Equal-area stereonets of orientation data: the ORIVEX library on numpy "
                    "arrays of degrees.";
 
@@ -1507,4 +1557,5 @@ PYBIND11_MODULE(orivex, module) {
                "threads, matrix, rotated, grid_out, plotter, format, fill, net, colormap, size, "
                "dpi, transparent, symbol_size, no_header, ticks, projection, cone (one or a "
                "list of (trend, plunge, angle)), eigen, mean, points, contour_labels, ...");
+    orivex_python::addPartials(module);
 }

@@ -12,7 +12,8 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libsdl2-dev libsdl2-gf
           libcsv-dev libcairo2-dev fonts-dejavu-core poppler-utils libtinyxml2-dev librsvg2-bin
           pybind11-dev python3-dev python3-pytest clang-14 libclang-rt-14-dev
           libtomlplusplus-dev libfast-float-dev libcpp-httplib-dev
-          chromium chromium-driver python3-selenium python3-dask python3-distributed)
+          chromium chromium-driver python3-selenium python3-dask python3-distributed
+          python3-pandas)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

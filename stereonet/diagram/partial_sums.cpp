@@ -300,6 +300,13 @@ DataStatistics PartialStatistics::finish() const {
     return result;
 }
 
+std::optional<std::array<double, 3>> PartialStatistics::firstEigenvector() const {
+    DirectionSums sums;
+    sums.tensor = [this] { return tensor_; };
+    sums.bingham = false;
+    return orientationStatistics(count_, sums).firstVector;
+}
+
 std::string PartialStatistics::bytes() const {
     ByteWriter out(statisticsMark);
     out.integer(axis_ ? 1 : 0);

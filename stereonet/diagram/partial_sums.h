@@ -97,6 +97,9 @@ class PartialStatistics {
     // the Fisher figures only with an axis, which must be the first
     // eigenvector of the data (Error otherwise).
     DataStatistics finish() const;
+    // The unit vector of the first eigenvector of the data, as the Fisher
+    // sums take it (the axis of a second pass); empty when S1 = S2.
+    std::optional<std::array<double, 3>> firstEigenvector() const;
 
     std::string bytes() const;
     static PartialStatistics ofBytes(std::string_view bytes);

@@ -47,7 +47,7 @@ const std::vector<Layer> layers = {
     {"apps/serve/", {"platform/", "stereonet/", "devices/", "requests/", "apps/serve/"}},
     // The Python module builds the same requests as the command line, over
     // the library and the devices, never over a program.
-    {"python/", {"platform/", "stereonet/", "devices/", "requests/"}},
+    {"python/", {"platform/", "stereonet/", "devices/", "requests/", "python/"}},
     // The fuzz targets drive the readers of the library and the programs.
     {"fuzz/", {"platform/", "stereonet/", "requests/", "apps/", "fuzz/"}},
     // The benchmarks measure the library, the devices and the commands.
