@@ -126,7 +126,10 @@ void addPartials(py::module_& module) {
         "fixed-point sums) and its number of data n. Parts counted with the same method, grid, "
         "sigma, average and total add with + (and sum()); finish() gives for all of them "
         "exactly what orivex.density gives. Parts pickle, so any engine may count them.");
-    density.def_property_readonly("n", &PartialDensity::count, "The data counted.")
+    density
+        .def(py::init([](const py::bytes& bytes) { return PartialDensity::ofBytes(bytes); }),
+             py::arg("pickled"), "A part again from the bytes it was pickled as.")
+        .def_property_readonly("n", &PartialDensity::count, "The data counted.")
         .def_property_readonly(
             "total", [](const PartialDensity& part) { return part.settings().total; },
             "The number of data of the whole count that the method's constants are made for "
@@ -155,13 +158,12 @@ void addPartials(py::module_& module) {
                         ", n=" + std::to_string(part.count()) +
                         ", total=" + totalText(part.settings().total) + ")";
              })
-        .def(py::pickle(
-            [](const PartialDensity& part) { return py::make_tuple(py::bytes(part.bytes())); },
-            [](const py::tuple& state) {
-                if (state.size() != 1)
-                    throw py::value_error("reading a partial density: not the state of one");
-                return PartialDensity::ofBytes(state[0].cast<std::string>());
-            }));
+        // Pickled as the call that makes the part of its bytes again, so
+        // that every protocol takes it.
+        .def("__reduce__", [module](const PartialDensity& part) {
+            return py::make_tuple(module.attr("PartialDensity"),
+                                  py::make_tuple(py::bytes(part.bytes())));
+        });
     density.attr("__module__") = "orivex";
 
     py::class_<PartialStatistics> statistics(
@@ -172,7 +174,10 @@ void addPartials(py::module_& module) {
         "orivex.statistics but the density, bit for bit. The Fisher figures need the first "
         "eigenvector of all the data: first_eigenvector() of the parts of a first pass, given "
         "as axis= to the parts of a second.");
-    statistics.def_property_readonly("n", &PartialStatistics::count, "The data summed.")
+    statistics
+        .def(py::init([](const py::bytes& bytes) { return PartialStatistics::ofBytes(bytes); }),
+             py::arg("pickled"), "A part again from the bytes it was pickled as.")
+        .def_property_readonly("n", &PartialStatistics::count, "The data summed.")
         .def_property_readonly(
             "axis",
             [](const PartialStatistics& part) -> py::object {
@@ -196,13 +201,10 @@ void addPartials(py::module_& module) {
                  return "orivex.PartialStatistics(n=" + std::to_string(part.count()) +
                         (part.axis() ? ", with the Fisher sums)" : ")");
              })
-        .def(py::pickle(
-            [](const PartialStatistics& part) { return py::make_tuple(py::bytes(part.bytes())); },
-            [](const py::tuple& state) {
-                if (state.size() != 1)
-                    throw py::value_error("reading partial statistics: not the state of one");
-                return PartialStatistics::ofBytes(state[0].cast<std::string>());
-            }));
+        .def("__reduce__", [module](const PartialStatistics& part) {
+            return py::make_tuple(module.attr("PartialStatistics"),
+                                  py::make_tuple(py::bytes(part.bytes())));
+        });
     statistics.attr("__module__") = "orivex";
 
     module.def("partial_density", &partialDensity, py::arg("trend"), py::arg("plunge"),
