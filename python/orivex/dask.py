@@ -158,13 +158,15 @@ def _table_frame(path, options):
     return _pd.DataFrame(columns)
 
 
-def read_tables(paths_or_glob, **options):
+def read_tables(paths_or_glob, meta=None, **options):
     """A Dask dataframe of the data of tables (CSV, TSV), one partition a
     file, each read by orivex.read_table with the keywords given (delimiter,
     decimal_comma, columns, convention, hemisphere, tolerance, normal_axes,
     where): the columns kind, trend, plunge, dip_direction, dip, symbol and
-    the table's others. A bad row stops the computation with the reader's
-    ValueError, which names the file and the line."""
+    the table's others. Without meta (an empty pandas DataFrame of the
+    columns) the first file is read at once, by the scheduler, for the
+    columns. A bad row stops the computation with the reader's ValueError,
+    which names the file and the line."""
     paths = _paths(paths_or_glob)
     parts = [_dask.delayed(_table_frame, pure=True)(path, options) for path in paths]
-    return _dd.from_delayed(parts, verify_meta=True)
+    return _dd.from_delayed(parts, meta=meta, verify_meta=True)
