@@ -96,26 +96,7 @@ class BinghamIntegrand {
     double sign_;
 };
 
-// Gauss-Legendre nodes and weights on [-1, 1] as the eigenvalues and the
-// first eigenvector components of the Jacobi matrix (Golub & Welsch 1969).
-struct GaussRule {
-    static constexpr int size = 20;
-    std::array<double, size> nodes{};
-    std::array<double, size> weights{};
-    GaussRule() {
-        Eigen::MatrixXd jacobi = Eigen::MatrixXd::Zero(size, size);
-        for (int i = 1; i < size; ++i) {
-            const double b = i / std::sqrt(4.0 * i * i - 1.0);
-            jacobi(i, i - 1) = b;
-            jacobi(i - 1, i) = b;
-        }
-        const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(jacobi);
-        for (int i = 0; i < size; ++i) {
-            nodes[i] = solver.eigenvalues()[i];
-            weights[i] = 2.0 * solver.eigenvectors()(0, i) * solver.eigenvectors()(0, i);
-        }
-    }
-};
+using GaussRule = GaussLegendreRule;
 
 Integrands gauss(const BinghamIntegrand& f, const GaussRule& rule, double left, double right) {
     Integrands result;
@@ -165,6 +146,26 @@ Axis axisOfDirection(double azimuth, double colatitude) {
     return axisOf(unitVector({azimuth, colatitude}));
 }
 
+const GaussLegendreRule& gaussLegendreRule() {
+    static const GaussLegendreRule rule = [] {
+        constexpr int size = GaussLegendreRule::size;
+        GaussLegendreRule made;
+        Eigen::MatrixXd jacobi = Eigen::MatrixXd::Zero(size, size);
+        for (int i = 1; i < size; ++i) {
+            const double b = i / std::sqrt(4.0 * i * i - 1.0);
+            jacobi(i, i - 1) = b;
+            jacobi(i - 1, i) = b;
+        }
+        const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(jacobi);
+        for (int i = 0; i < size; ++i) {
+            made.nodes[i] = solver.eigenvalues()[i];
+            made.weights[i] = 2.0 * solver.eigenvectors()(0, i) * solver.eigenvectors()(0, i);
+        }
+        return made;
+    }();
+    return rule;
+}
+
 double axialAngle(const Direction& a, const Direction& b) {
     const double cosine = std::fabs(unitVector(a).dot(unitVector(b)));
     return std::acos(std::min(1.0, cosine));
@@ -180,7 +181,7 @@ struct MomentsAndCovariance {
 };
 
 MomentsAndCovariance binghamMomentsAndCovariance(double k1, double k2) {
-    static const GaussRule rule;
+    const GaussRule& rule = gaussLegendreRule();
     const BinghamIntegrand f(k1, k2);
     // The integrands gather near v = 0 (the first eigenvector) within about
     // 1 / |k|: pieces of every decimal scale keep each one resolved. A first

@@ -85,6 +85,16 @@ struct BinghamMoments {
     double second = 0.0;
 };
 BinghamMoments binghamMoments(double k1, double k2);
+
+// The Gauss-Legendre rule of 20 nodes on [-1, 1]: nodes and weights as the
+// eigenvalues and the first eigenvector components of the Jacobi matrix
+// (Golub & Welsch 1969).
+struct GaussLegendreRule {
+    static constexpr int size = 20;
+    std::array<double, size> nodes{};
+    std::array<double, size> weights{};
+};
+const GaussLegendreRule& gaussLegendreRule();
 BinghamConcentration binghamConcentration(double s2, double s3);
 
 // Everything computed from the orientation tensor T = (1/N) sum x x^T of N
