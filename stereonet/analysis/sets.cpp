@@ -69,7 +69,9 @@ double uniform(std::mt19937_64& generator) {
     return static_cast<double>(generator() >> 11) * 0x1.0p-53;
 }
 
-std::size_t pieceCount(std::size_t n) { return (n + piece - 1) / piece; }
+std::size_t pieceCount(std::size_t n) {
+    return (n + piece - 1) / piece;
+}
 
 // Runs body(first, last, pieceIndex) over the data in fixed pieces.
 template <class Body> void forEachPiece(WorkerPool& pool, std::size_t n, Body body) {
@@ -269,7 +271,8 @@ std::optional<std::string> setCountRefusal(long k) {
 std::optional<std::string> windowRefusal(const SetWindow& window) {
     if (window.name.empty())
         return "--window: needs a NAME before =";
-    if (!(window.trend >= 0 && window.trend < 360) || !(window.plunge >= -90 && window.plunge <= 90))
+    if (!(window.trend >= 0 && window.trend < 360) ||
+        !(window.plunge >= -90 && window.plunge <= 90))
         return "--window " + window.name +
                ": the trend must be 0 to under 360 and the plunge -90 to 90 degrees";
     if (!(window.angle >= 0 && window.angle <= 90))
@@ -566,11 +569,10 @@ SetFinding findSets(std::span<const UnitVector> axes, std::span<const double> we
                 const int parameters = 4 * k;
                 if (static_cast<double>(parameters) >= sampleSize)
                     break;
-                WatsonMixture mixture = fitWatsonMixture(clusterAxes, clusterWeights, k,
-                                                         request.seed, request.restarts,
-                                                         request.threads);
-                const double bic =
-                    -2.0 * mixture.logLikelihood + parameters * std::log(sampleSize);
+                WatsonMixture mixture =
+                    fitWatsonMixture(clusterAxes, clusterWeights, k, request.seed, request.restarts,
+                                     request.threads);
+                const double bic = -2.0 * mixture.logLikelihood + parameters * std::log(sampleSize);
                 finding.criteria.push_back({k, mixture.logLikelihood, parameters, bic});
                 if (bic < bestBic) {
                     bestBic = bic;

@@ -5,7 +5,7 @@ namespace orivex::commands {
 const std::vector<BatchCommand>& batchCommands() {
     static const std::vector<BatchCommand> commands = {
         plotCommand(), statsCommand(), roseCommand(), figureCommand(), kinematicCommand(), serveCommand(),
-        faultsCommand(),
+        faultsCommand(), setsCommand(),
     };
     return commands;
 }

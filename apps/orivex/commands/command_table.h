@@ -17,6 +17,7 @@ BatchCommand statsCommand();
 BatchCommand roseCommand();
 BatchCommand figureCommand();
 BatchCommand kinematicCommand();
+BatchCommand setsCommand();
 BatchCommand serveCommand();
 BatchCommand faultsCommand();
 
