@@ -1052,12 +1052,7 @@ void FigureCanvas::finish(const Diagram& diagram) {
         const bool sigma = isSigmaMethod(method);
         figureText(p, s.box, x, y, sigma ? "sigma" : "multiples of", size);
         y += step * 0.8;
-        figureText(p, s.box, x, y,
-                   method == DensityMethod::Cone      ? "uniform density"
-                   : method == DensityMethod::Schmidt ? "uniform (Schmidt)"
-                   : method == DensityMethod::Kamb    ? "(Kamb)"
-                                                      : "(Fisher kernel)",
-                   size);
+        figureText(p, s.box, x, y, std::string(describeDensityMethod(method).figureLegend), size);
         y += step;
         // The line of a classic density keeps its grey; a layer's its colour.
         const Colour edge = density.lines && !shared

@@ -307,8 +307,10 @@ std::vector<ContourLevel> levelsArgument(const std::optional<std::vector<double>
 stereonet::DensityMethod densityMethodArgument(const std::string& name) {
     if (const auto method = stereonet::densityMethodOfName(name))
         return *method;
-    throw py::value_error("method: must be one of cone, kamb, schmidt, fisher-kernel, not \"" +
-                          name + "\"");
+    std::string names;
+    for (const stereonet::DensityMethodDescriptor& row : stereonet::densityMethods())
+        names += (names.empty() ? "" : ", ") + std::string(row.name);
+    throw py::value_error("method: must be one of " + names + ", not \"" + name + "\"");
 }
 
 // The ordinary data of trend and plunge as a loaded diagram holds them.

@@ -170,12 +170,16 @@ DensityOptions densityOptions(const std::string& method, const std::string& sigm
     if (given("--sigma")) {
         typed.sigma = sigmaOption(sigma);
         if (!stereonet::isSigmaMethod(typed.method))
-            refuse("--sigma: only --method kamb and fisher-kernel take a sigma");
+            refuse("--sigma: only --method " +
+                   stereonet::densityMethodNamesWhere(&stereonet::DensityMethodDescriptor::sigma) +
+                   " take a sigma");
     }
     if (given("--threads"))
         typed.threads = threadsOption(threads);
-    if (noAverage && typed.method != stereonet::DensityMethod::Cone)
-        refuse("--no-average: only --method cone smooths its counts");
+    if (noAverage && !stereonet::describeDensityMethod(typed.method).smooths)
+        refuse("--no-average: only --method " +
+               stereonet::densityMethodNamesWhere(&stereonet::DensityMethodDescriptor::smooths) +
+               " smooths its counts");
     return typed;
 }
 

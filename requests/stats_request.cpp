@@ -44,20 +44,17 @@ std::string multipleWord(DensityMethod method) {
     return isSigmaMethod(method) ? "sigma" : "times";
 }
 
-// What the density line says of the estimate after its unit.
+// What the density line says of the estimate after its unit: "Kamb cap of
+// 12.34 deg, S = 3.00", "Fisher kernel, k = 5.00, S = 3.00".
 std::string estimateText(const FileStatistics& file, const DensitySummary& d) {
-    switch (d.method) {
-    case DensityMethod::Cone:
-        return "counting cone of " + fixed(d.coneAngle, 2) + " deg";
-    case DensityMethod::Kamb:
-        return "Kamb cap of " + fixed(d.coneAngle, 2) +
-               " deg, S = " + fixed(file.settings.sigma, 2);
-    case DensityMethod::Schmidt:
-        return "Schmidt cap of " + fixed(d.coneAngle, 2) + " deg (1 % of the hemisphere)";
-    case DensityMethod::FisherKernel:
-        return "Fisher kernel, k = " + fixed(d.kappa, 2) + ", S = " + fixed(file.settings.sigma, 2);
-    }
-    return "";
+    const DensityMethodDescriptor& method = describeDensityMethod(d.method);
+    std::string text(method.estimate);
+    text += method.kernel == DensityKernel::Fisher ? ", k = " + fixed(d.kappa, 2)
+                                                   : " of " + fixed(d.coneAngle, 2) + " deg";
+    text += method.estimateNote;
+    if (method.sigma)
+        text += ", S = " + fixed(file.settings.sigma, 2);
+    return text;
 }
 
 std::string fileName(const std::string& path) {
@@ -214,7 +211,7 @@ std::string statisticsText(const FileStatistics& file) {
         const std::string times = multipleWord(d.method);
         out << "  Density, " << densityUnit(d.method) << " (" << estimateText(file, d) << ", grid "
             << file.settings.gridSize;
-        if (d.method == DensityMethod::Cone)
+        if (describeDensityMethod(d.method).smooths)
             out << ", " << (file.settings.average ? "averaged" : "not averaged");
         out << ")\n";
         out << row("  maximum", fixed(d.maximum.value, 3) + " at " + axisText(d.maximum.axis));

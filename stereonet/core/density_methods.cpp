@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 
 namespace stereonet {
 
@@ -150,70 +152,110 @@ void visitReachedNodes(const NodeVectors& nodes, const DiagramGeometry& geometry
 
 } // namespace
 
+namespace {
+
+void kambConstants(MethodConstants& constants, double n, double s2) {
+    const double p = s2 / (n + s2);
+    constants.threshold = 1.0 - p;
+    constants.divisor = std::sqrt(n * p * (1.0 - p));
+    constants.characteristicAngle = std::acos(constants.threshold);
+}
+
+void coneConstants(MethodConstants& constants, double n, double) {
+    const double cosine = 1.0 - 1.0 / n;
+    constants.coneCosine = cosine;
+    constants.threshold = std::max(-1.0, cosine - coneTieMargin);
+    constants.characteristicAngle = arcCosine(cosine);
+}
+
+void schmidtConstants(MethodConstants& constants, double n, double) {
+    constants.threshold = 0.99;
+    constants.divisor = n / 100.0;
+    constants.characteristicAngle = std::acos(constants.threshold);
+}
+
+void fisherKernelConstants(MethodConstants& constants, double n, double s2) {
+    const double k = 2.0 * (1.0 + n / s2);
+    constants.kappa = k;
+    constants.threshold = std::max(-1.0, 1.0 + std::log(smallestKernelWeight) / k);
+    constants.divisor = std::sqrt(n * (k / 2.0 - 1.0) / (k * k));
+    constants.characteristicAngle = std::acos(std::max(-1.0, 1.0 - 1.0 / k));
+}
+
+constexpr std::array<DensityMethodDescriptor, 4> methodRows{{
+    {DensityMethod::Cone, "cone", "multiples of uniform density", "", "uniform density",
+     "counting cone", "", "cone_angle", false, DensityKernel::Cone, true, coneConstants},
+    {DensityMethod::Kamb, "kamb", "sigma", "sigma (Kamb)", "(Kamb)", "Kamb cap", "", "cap_angle",
+     true, DensityKernel::Cap, false, kambConstants},
+    {DensityMethod::Schmidt, "schmidt", "multiples of uniform density",
+     "times uniform (Schmidt 1 %)", "uniform (Schmidt)", "Schmidt cap", " (1 % of the hemisphere)",
+     "cap_angle", false, DensityKernel::Cap, false, schmidtConstants},
+    {DensityMethod::FisherKernel, "fisher-kernel", "sigma", "sigma (Fisher kernel)",
+     "(Fisher kernel)", "Fisher kernel", "", "kernel_angle", true, DensityKernel::Fisher, false,
+     fisherKernelConstants},
+}};
+
+// The row of a method is found by its value.
+constexpr bool rowsInOrder() {
+    for (std::size_t k = 0; k < methodRows.size(); ++k)
+        if (static_cast<std::size_t>(methodRows[k].method) != k)
+            return false;
+    return true;
+}
+static_assert(rowsInOrder(), "the rows of densityMethods() follow the enumeration");
+
+} // namespace
+
+std::span<const DensityMethodDescriptor> densityMethods() {
+    return methodRows;
+}
+
+const DensityMethodDescriptor& describeDensityMethod(DensityMethod method) {
+    const auto index = static_cast<std::size_t>(method);
+    if (index >= methodRows.size())
+        throw std::logic_error("density method " + std::to_string(index) +
+                               " has no row in densityMethods()");
+    return methodRows[index];
+}
+
+std::string densityMethodNamesWhere(bool DensityMethodDescriptor::*flag) {
+    std::vector<std::string_view> names;
+    for (const DensityMethodDescriptor& row : methodRows)
+        if (row.*flag)
+            names.push_back(row.name);
+    std::string text;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        text += std::string(k == 0                  ? ""
+                            : k + 1 == names.size() ? " and "
+                                                    : ", ") +
+                std::string(names[k]);
+    return text;
+}
+
 std::string_view densityMethodName(DensityMethod method) {
-    switch (method) {
-    case DensityMethod::Cone:
-        return "cone";
-    case DensityMethod::Kamb:
-        return "kamb";
-    case DensityMethod::Schmidt:
-        return "schmidt";
-    case DensityMethod::FisherKernel:
-        return "fisher-kernel";
-    }
-    return "";
+    return describeDensityMethod(method).name;
 }
 
 std::optional<DensityMethod> densityMethodOfName(std::string_view name) {
-    for (DensityMethod method : {DensityMethod::Cone, DensityMethod::Kamb, DensityMethod::Schmidt,
-                                 DensityMethod::FisherKernel})
-        if (densityMethodName(method) == name)
-            return method;
+    for (const DensityMethodDescriptor& row : methodRows)
+        if (row.name == name)
+            return row.method;
     return std::nullopt;
 }
 
 bool isSigmaMethod(DensityMethod method) {
-    return method == DensityMethod::Kamb || method == DensityMethod::FisherKernel;
+    return describeDensityMethod(method).sigma;
 }
 
 std::string_view densityMethodUnit(DensityMethod method) {
-    return isSigmaMethod(method) ? "sigma" : "multiples of uniform density";
+    return describeDensityMethod(method).unit;
 }
 
 MethodConstants methodConstants(DensityMethod method, long sampleSize, double sigma) {
     MethodConstants constants;
     constants.method = method;
-    const double n = static_cast<double>(sampleSize);
-    const double s2 = sigma * sigma;
-    switch (method) {
-    case DensityMethod::Kamb: {
-        const double p = s2 / (n + s2);
-        constants.threshold = 1.0 - p;
-        constants.divisor = std::sqrt(n * p * (1.0 - p));
-        constants.characteristicAngle = std::acos(constants.threshold);
-        break;
-    }
-    case DensityMethod::Cone: {
-        const double cosine = 1.0 - 1.0 / n;
-        constants.coneCosine = cosine;
-        constants.threshold = std::max(-1.0, cosine - coneTieMargin);
-        constants.characteristicAngle = arcCosine(cosine);
-        break;
-    }
-    case DensityMethod::Schmidt:
-        constants.threshold = 0.99;
-        constants.divisor = n / 100.0;
-        constants.characteristicAngle = std::acos(constants.threshold);
-        break;
-    case DensityMethod::FisherKernel: {
-        const double k = 2.0 * (1.0 + n / s2);
-        constants.kappa = k;
-        constants.threshold = std::max(-1.0, 1.0 + std::log(smallestKernelWeight) / k);
-        constants.divisor = std::sqrt(n * (k / 2.0 - 1.0) / (k * k));
-        constants.characteristicAngle = std::acos(std::max(-1.0, 1.0 - 1.0 / k));
-        break;
-    }
-    }
+    describeDensityMethod(method).constants(constants, static_cast<double>(sampleSize),
+                                            sigma * sigma);
     constants.reach = std::acos(constants.threshold);
     constants.sinReach = std::sin(constants.reach);
     return constants;

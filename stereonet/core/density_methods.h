@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,6 +33,60 @@ class WorkerPool;
 //                 of sqrt(N (k/2 - 1) / k^2), the same sigma as Kamb's for a
 //                 uniform spread
 enum class DensityMethod { Cone, Kamb, Schmidt, FisherKernel };
+
+// How a method's count reaches the nodes: the loop that counts it.
+enum class DensityKernel {
+    // Integer counts of every node within the cone of a datum or of its
+    // antipode (addToConeCounts).
+    Cone,
+    // Integer counts of every node within a cap (addToCounts).
+    Cap,
+    // Kernel weights summed in fixed point (addToSums).
+    Fisher,
+};
+
+struct MethodConstants;
+
+// One density method: every word, unit, default and step that depends on
+// it. A method is one row of densityMethods() (and its constants); what
+// reads the method reads its row.
+struct DensityMethodDescriptor {
+    DensityMethod method;
+    // The word of --method, the figure file, Python and the JSON.
+    std::string_view name;
+    // The unit of its values: "sigma" or "multiples of uniform density".
+    std::string_view unit;
+    // The classic devices' legend after the levels; "" for the cone, whose
+    // diagram is the interactive program's.
+    std::string_view legend;
+    // The figure legend's second line, under "sigma" or "multiples of".
+    std::string_view figureLegend;
+    // The estimate as the statistics report names it ("Kamb cap"), and
+    // what it adds after the angle (" (1 % of the hemisphere)").
+    std::string_view estimate;
+    std::string_view estimateNote;
+    // The JSON key of MethodConstants::characteristicAngle.
+    std::string_view angleKey;
+    // In units of sigma: it takes a sigma (S) and contours 2, 4, ..., 10
+    // sigma by default; otherwise multiples of the uniform density, 1 to 10.
+    bool sigma;
+    DensityKernel kernel;
+    // The 8-neighbour smoothing of the classic count applies.
+    bool smooths;
+    // The constants for n data and S^2 (see methodConstants).
+    void (*constants)(MethodConstants& constants, double n, double s2);
+};
+
+// Every density method, in the order of the enumeration, which --help and
+// the choice table follow.
+std::span<const DensityMethodDescriptor> densityMethods();
+// The row of a method; a method without one throws std::logic_error rather
+// than being counted as some other method.
+const DensityMethodDescriptor& describeDensityMethod(DensityMethod method);
+
+// The names of the methods of which flag holds, as a refusal lists them:
+// "cone", "kamb and fisher-kernel".
+std::string densityMethodNamesWhere(bool DensityMethodDescriptor::*flag);
 
 std::string_view densityMethodName(DensityMethod method);
 std::optional<DensityMethod> densityMethodOfName(std::string_view name);

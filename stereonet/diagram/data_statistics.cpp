@@ -308,7 +308,7 @@ DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxim
     const DiagramSettings& settings = diagram.settings;
     density.method = settings.densityMethod;
     double coneAngle = 0.0;
-    if (settings.densityMethod == DensityMethod::Cone) {
+    if (describeDensityMethod(settings.densityMethod).kernel == DensityKernel::Cone) {
         coneAngle = countingCone(diagram.geometry, data.sampleSize).countingAngle;
     } else {
         const MethodConstants constants =

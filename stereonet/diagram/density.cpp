@@ -151,7 +151,8 @@ void sumMethod(const DiagramGeometry& geometry, const MethodConstants& constants
     auto nodes = std::make_unique<NodeVectors>();
     prepareNodeVectors(*nodes, geometry, &pool);
     const auto workers = static_cast<std::size_t>(pool.size());
-    if (constants.method == DensityMethod::FisherKernel) {
+    const DensityKernel kernel = describeDensityMethod(constants.method).kernel;
+    if (kernel == DensityKernel::Fisher) {
         auto sums = std::make_unique<NodeSums[]>(workers);
         countInParallel(records, pool, progress, [&](int worker, RecordBlock block) {
             NodeSums& own = sums[static_cast<std::size_t>(worker)];
@@ -165,17 +166,24 @@ void sumMethod(const DiagramGeometry& geometry, const MethodConstants& constants
         return;
     }
     auto counts = std::make_unique<NodeCounts[]>(workers);
-    const bool cone = constants.method == DensityMethod::Cone;
-    countInParallel(records, pool, progress, [&](int worker, RecordBlock block) {
-        NodeCounts& own = counts[static_cast<std::size_t>(worker)];
-        if (cone)
+    // The counting loop of the kernel, chosen once for every record.
+    auto countWith = [&](auto add) {
+        countInParallel(records, pool, progress, [&](int worker, RecordBlock block) {
+            NodeCounts& own = counts[static_cast<std::size_t>(worker)];
             for (const OrientationRecord& record : block)
-                addToConeCounts(own, *nodes, geometry, constants, record.azimuth,
-                                record.colatitude);
-        else
-            for (const OrientationRecord& record : block)
-                addToCounts(own, *nodes, geometry, constants, record.azimuth, record.colatitude);
-    });
+                add(own, *nodes, geometry, constants, record.azimuth, record.colatitude);
+        });
+    };
+    switch (kernel) {
+    case DensityKernel::Cone:
+        countWith(addToConeCounts);
+        break;
+    case DensityKernel::Cap:
+        countWith(addToCounts);
+        break;
+    case DensityKernel::Fisher:
+        break;
+    }
     forEachNode(geometry, [&](int, int, int k) {
         for (std::size_t w = 0; w < workers; ++w)
             total.values[k] += counts[w].values[k];
@@ -218,7 +226,7 @@ void addDensitySums(const DiagramGeometry& geometry, const MethodConstants& cons
 void densityOfSums(const DensitySums& sums, const DiagramGeometry& geometry,
                    const MethodConstants& constants, DensityMatrix& matrix) {
     clearDensityMatrix(matrix, geometry);
-    const bool kernel = constants.method == DensityMethod::FisherKernel;
+    const bool kernel = describeDensityMethod(constants.method).kernel == DensityKernel::Fisher;
     forEachNode(geometry, [&](int i, int j, int k) {
         const double total = static_cast<double>(sums.values[k]);
         matrix.at(i, j) = static_cast<float>(kernel ? total / kernelFixedScale / constants.divisor
@@ -230,7 +238,7 @@ void prepareDensityForContouring(Diagram& diagram, DensityMatrix& matrix) {
     bool normalised = true;
     // The smoothing belongs to the classic count; the other estimates are
     // drawn as they are defined.
-    if (diagram.settings.average && diagram.settings.densityMethod == DensityMethod::Cone)
+    if (diagram.settings.average && describeDensityMethod(diagram.settings.densityMethod).smooths)
         normalised = smoothDensityMatrix(matrix, diagram.geometry);
     diagram.statistics.matrixNotNormalised = !normalised;
 }

@@ -207,7 +207,7 @@ PartialDensity PartialDensity::ofBytes(std::string_view bytes) {
     ByteReader in(bytes, densityMark, "a partial density");
     PartialDensitySettings settings;
     const std::int64_t method = in.integer();
-    if (method < 0 || method > static_cast<std::int64_t>(DensityMethod::FisherKernel))
+    if (method < 0 || method >= static_cast<std::int64_t>(densityMethods().size()))
         in.fail("no such method");
     settings.method = static_cast<DensityMethod>(method);
     const std::int64_t grid = in.integer();

@@ -42,17 +42,7 @@ std::vector<ContourLevel> defaultContourLevels() {
 }
 
 std::string densityLegend(const DiagramSettings& settings) {
-    switch (settings.densityMethod) {
-    case DensityMethod::Cone:
-        return "";
-    case DensityMethod::Kamb:
-        return "sigma (Kamb)";
-    case DensityMethod::Schmidt:
-        return "times uniform (Schmidt 1 %)";
-    case DensityMethod::FisherKernel:
-        return "sigma (Fisher kernel)";
-    }
-    return "";
+    return std::string(describeDensityMethod(settings.densityMethod).legend);
 }
 
 std::vector<ContourLevel> defaultSigmaLevels() {

@@ -87,20 +87,18 @@ json statisticsJsonObject(const DataStatistics& s, const DiagramSettings& settin
         return result;
     }
     const DensitySummary& d = *s.density;
-    const bool cone = d.method == DensityMethod::Cone;
-    json density = {{"method", densityMethodName(d.method)},
-                    {"unit", densityMethodUnit(d.method)},
+    const DensityMethodDescriptor& method = describeDensityMethod(d.method);
+    json density = {{"method", method.name},
+                    {"unit", method.unit},
                     {"grid", settings.gridSize},
-                    {"averaged", cone && settings.average}};
-    if (isSigmaMethod(d.method))
+                    {"averaged", method.smooths && settings.average}};
+    if (method.sigma)
         density["sigma"] = settings.sigma;
-    if (d.method == DensityMethod::FisherKernel)
+    if (method.kernel == DensityKernel::Fisher)
         density["kernel_k"] = d.kappa;
     // The angle of the estimate: the counting cone, the cap, or the angle
     // at which the kernel's weight falls to 1/e.
-    const char* angle = cone                                      ? "cone_angle"
-                        : d.method == DensityMethod::FisherKernel ? "kernel_angle"
-                                                                  : "cap_angle";
+    const std::string angle(method.angleKey);
     density.update(json{{angle, d.coneAngle},
                         {"maximum", d.maximum.value},
                         {"maximum_trend", d.maximum.axis.trend},

@@ -68,13 +68,13 @@ template struct ChoiceTable<LayerKind>;
 template struct ChoiceTable<DensityDrawing>;
 
 const ChoiceTable<DensityMethod>& densityMethodChoices() {
-    static constexpr std::array<Choice<DensityMethod>, 4> choices{{
-        {"cone", DensityMethod::Cone},
-        {"kamb", DensityMethod::Kamb},
-        {"schmidt", DensityMethod::Schmidt},
-        {"fisher-kernel", DensityMethod::FisherKernel},
-    }};
-    static const auto table = tableOf(choices, DensityMethod::Cone);
+    static const std::vector<Choice<DensityMethod>> choices = [] {
+        std::vector<Choice<DensityMethod>> words;
+        for (const DensityMethodDescriptor& row : densityMethods())
+            words.push_back({row.name, row.method});
+        return words;
+    }();
+    static const ChoiceTable<DensityMethod> table{choices, DensityMethod::Cone};
     return table;
 }
 

@@ -311,10 +311,10 @@ FigureDescription readFigureText(std::string_view text, const std::string& path,
     const auto layerTables = tablesAt(root, "layer", path);
     for (std::size_t i = 0; i < layerTables.size(); ++i) {
         const Keys keys(*layerTables[i], path, "layer[" + std::to_string(i + 1) + "]",
-                        {"kind", "data", "label", "color", "symbol", "size", "filled", "width",
-                         "dash", "method", "sigma", "grid", "average", "levels", "draw", "colormap",
-                         "contour_labels", "each_set", "cones", "slope", "friction", "lateral",
-                         "toppling_lateral"});
+                        {"kind",    "data",   "label",    "color",    "symbol",          "size",
+                         "filled",  "width",  "dash",     "method",   "sigma",           "grid",
+                         "average", "levels", "draw",     "colormap", "contour_labels",  "each_set",
+                         "cones",   "slope",  "friction", "lateral",  "toppling_lateral"});
         FigureLayer layer;
         const auto kind = keys.choice("kind", layerKindChoices());
         if (!kind)
@@ -332,7 +332,9 @@ FigureDescription readFigureText(std::string_view text, const std::string& path,
         layer.method = keys.choice("method", densityMethodChoices()).value_or(layer.method);
         if (const auto sigma = keys.number("sigma", 0.5, 10.0, "0.5 to 10")) {
             if (!isSigmaMethod(layer.method))
-                keys.refuse("sigma", "only method kamb and fisher-kernel take a sigma");
+                keys.refuse("sigma", "only method " +
+                                         densityMethodNamesWhere(&DensityMethodDescriptor::sigma) +
+                                         " take a sigma");
             layer.sigma = *sigma;
         }
         if (const auto grid = keys.number("grid", minGridSize, 100, "even, 20 to 100")) {
@@ -341,8 +343,11 @@ FigureDescription readFigureText(std::string_view text, const std::string& path,
             layer.grid = static_cast<int>(*grid);
         }
         if (const auto average = keys.boolean("average")) {
-            if (layer.method != DensityMethod::Cone && !*average)
-                keys.refuse("average", "only method cone smooths its counts");
+            if (!describeDensityMethod(layer.method).smooths && !*average)
+                keys.refuse("average",
+                            "only method " +
+                                densityMethodNamesWhere(&DensityMethodDescriptor::smooths) +
+                                " smooths its counts");
             layer.average = *average;
         }
         layer.levels = levelsOf(keys);
@@ -379,8 +384,8 @@ FigureDescription readFigureText(std::string_view text, const std::string& path,
             const toml::node* slope = keys.node("slope");
             if (!slope)
                 throw Error(path, lineOf(*layerTables[i]),
-                            keys.name("slope") + ": is needed for a kinematic layer: " +
-                                "[DIP_DIRECTION, DIP]");
+                            keys.name("slope") +
+                                ": is needed for a kinematic layer: " + "[DIP_DIRECTION, DIP]");
             const toml::array* values = slope->as_array();
             if (!values || values->size() != 2)
                 keys.refuse("slope", accepted);
@@ -569,7 +574,7 @@ std::string figureFileText(const FigureDescription& figure, const std::string& p
             if (isSigmaMethod(layer.method))
                 insertNumber(entry, "sigma", layer.sigma);
             entry.insert("grid", static_cast<std::int64_t>(layer.grid));
-            if (layer.method == DensityMethod::Cone)
+            if (describeDensityMethod(layer.method).smooths)
                 entry.insert("average", layer.average);
             if (layer.kind == LayerKind::Density) {
                 if (layer.levels.automatic) {
@@ -598,8 +603,7 @@ std::string figureFileText(const FigureDescription& figure, const std::string& p
         case LayerKind::WedgeSliding:
         case LayerKind::FlexuralToppling:
         case LayerKind::DirectToppling:
-            entry.insert("slope",
-                         numberArray({layer.kinematic.dipDirection, layer.kinematic.dip}));
+            entry.insert("slope", numberArray({layer.kinematic.dipDirection, layer.kinematic.dip}));
             insertNumber(entry, "friction", layer.kinematic.friction);
             insertNumber(entry, "lateral", layer.kinematic.lateral);
             insertNumber(entry, "toppling_lateral", layer.kinematic.topplingLateral);

@@ -272,7 +272,7 @@ Diagram densityDiagramOf(const Diagram& net, const FigureLayer& layer,
     settings.densityMethod = layer.method;
     settings.sigma = layer.sigma;
     settings.gridSize = layer.grid;
-    settings.average = layer.average && layer.method == DensityMethod::Cone;
+    settings.average = layer.average && describeDensityMethod(layer.method).smooths;
     Diagram density = prepareDiagram(settings);
     density.data = net.data;
     density.data.sampleSize = 0;

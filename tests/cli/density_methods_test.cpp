@@ -1,4 +1,5 @@
 #include "cli/orivex_run.h"
+#include "stereonet/core/density_methods.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -100,8 +101,9 @@ TEST(DensityOptions, TheThreadCountChangesNoByte) {
         runOrivex({"plot", data, "-o", "classic.plt", "--matrix", "classic.mtx"}, folder.path())
             .exitCode,
         0);
-    for (const char* method : {"cone", "kamb", "schmidt", "fisher-kernel"})
+    for (const stereonet::DensityMethodDescriptor& row : stereonet::densityMethods())
         for (const char* threads : {"1", "3", "16"}) {
+            const std::string method(row.name);
             const std::string name = std::string(method) + threads;
             const OrivexRun run =
                 runOrivex({"plot", data, "-o", name + ".plt", "--matrix", name + ".mtx",

@@ -3,6 +3,7 @@
 #include "stereonet/diagram/data_statistics.h"
 #include "stereonet/diagram/density.h"
 #include "stereonet/diagram/diagram.h"
+#include "stereonet/figure/choices.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 using namespace stereonet;
@@ -210,8 +212,11 @@ std::vector<Case> cases() {
 TEST(DensityMethods, EachMethodMatchesTheAllPairsCount) {
     for (const Case& c : cases())
         for (int grid : {20, 50, 100})
-            for (DensityMethod method :
-                 {DensityMethod::Kamb, DensityMethod::Schmidt, DensityMethod::FisherKernel}) {
+            for (const DensityMethodDescriptor& row : densityMethods()) {
+                // The cone is compared with the classic count below.
+                if (row.kernel == DensityKernel::Cone)
+                    continue;
+                const DensityMethod method = row.method;
                 SCOPED_TRACE(std::string(c.name) + " grid " + std::to_string(grid) + " " +
                              std::string(densityMethodName(method)));
                 auto matrix = counted(method, grid, 3, c.data);
@@ -238,9 +243,9 @@ TEST(DensityMethods, EachMethodMatchesTheAllPairsCount) {
 
 TEST(DensityMethods, ResultsDoNotDependOnTheThreadCount) {
     const std::vector<Datum> data = cluster(20000);
-    for (DensityMethod method : {DensityMethod::Cone, DensityMethod::Kamb, DensityMethod::Schmidt,
-                                 DensityMethod::FisherKernel}) {
-        SCOPED_TRACE(std::string(densityMethodName(method)));
+    for (const DensityMethodDescriptor& row : densityMethods()) {
+        const DensityMethod method = row.method;
+        SCOPED_TRACE(std::string(row.name));
         auto one = counted(method, 100, 1, data);
         for (int threads : {2, 5, 16}) {
             auto many = counted(method, 100, threads, data);
@@ -505,8 +510,11 @@ TEST(DensityMethods, AwayFromTheCircleTheConeIsTheClassicCount) {
 
 TEST(DensityMethods, UniformDataAreNearThreeSigma) {
     const std::vector<Datum> data = uniform(40000);
-    for (DensityMethod method : {DensityMethod::Kamb, DensityMethod::FisherKernel}) {
-        SCOPED_TRACE(std::string(densityMethodName(method)));
+    for (const DensityMethodDescriptor& row : densityMethods()) {
+        if (!row.sigma)
+            continue;
+        const DensityMethod method = row.method;
+        SCOPED_TRACE(std::string(row.name));
         auto matrix = counted(method, 50, 0, data);
         const DiagramGeometry geometry = diagramOf(method, 50, 0, data.size()).geometry;
         double sum = 0.0;
@@ -523,6 +531,38 @@ TEST(DensityMethods, UniformDataAreNearThreeSigma) {
         EXPECT_GT(lowest, 3.0 - 5.0);
         EXPECT_LT(highest, 3.0 + 5.0);
     }
+}
+
+// Every method has its one row, found by its value and by its name, and the
+// choice table of the command line, figure files and Python is the rows'.
+TEST(DensityMethods, EveryMethodIsOneRowOfTheTable) {
+    const auto rows = densityMethods();
+    ASSERT_EQ(rows.size(), densityMethodChoices().choices.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const DensityMethodDescriptor& row = rows[k];
+        SCOPED_TRACE(std::string(row.name));
+        EXPECT_EQ(static_cast<std::size_t>(row.method), k);
+        EXPECT_EQ(&describeDensityMethod(row.method), &row);
+        EXPECT_EQ(densityMethodOfName(row.name), row.method);
+        EXPECT_EQ(densityMethodChoices().wordOf(row.method), row.name);
+        EXPECT_EQ(densityMethodChoices().valueOf(row.name), row.method);
+        EXPECT_EQ(row.unit, row.sigma ? "sigma" : "multiples of uniform density");
+        EXPECT_EQ(isSigmaMethod(row.method), row.sigma);
+        EXPECT_NE(row.constants, nullptr);
+        EXPECT_FALSE(row.figureLegend.empty());
+        EXPECT_FALSE(row.estimate.empty());
+        // The constants of every method reach a cap and divide by something.
+        const MethodConstants constants = methodConstants(row.method, 100, 3.0);
+        EXPECT_GT(constants.reach, 0.0);
+        EXPECT_GT(constants.divisor, 0.0);
+        EXPECT_GT(constants.characteristicAngle, 0.0);
+    }
+    // A method beyond the table is refused, never counted as another.
+    const auto unknown = static_cast<DensityMethod>(rows.size());
+    EXPECT_THROW(describeDensityMethod(unknown), std::logic_error);
+    EXPECT_THROW(methodConstants(unknown, 100, 3.0), std::logic_error);
+    EXPECT_EQ(densityMethodNamesWhere(&DensityMethodDescriptor::sigma), "kamb and fisher-kernel");
+    EXPECT_EQ(densityMethodNamesWhere(&DensityMethodDescriptor::smooths), "cone");
 }
 
 TEST(DensityMethods, NamesAndUnits) {
