@@ -40,9 +40,9 @@ UnitVector lowerEnd(UnitVector v) {
 }
 
 // The tensor sums of a cluster: xx, xy, xz, yy, yz, zz and the weight.
-using TensorSum = std::array<double, 7>;
+using ClusterSum = std::array<double, 7>;
 
-void addTerm(TensorSum& sum, const UnitVector& x, double w) {
+void addTerm(ClusterSum& sum, const UnitVector& x, double w) {
     sum[0] += w * x[0] * x[0];
     sum[1] += w * x[0] * x[1];
     sum[2] += w * x[0] * x[2];
@@ -54,7 +54,7 @@ void addTerm(TensorSum& sum, const UnitVector& x, double w) {
 
 // The first eigenvector and eigenvalue of a tensor sum, normalised by its
 // weight.
-std::pair<UnitVector, double> firstEigen(const TensorSum& sum) {
+std::pair<UnitVector, double> firstEigen(const ClusterSum& sum) {
     Eigen::Matrix3d t;
     t << sum[0], sum[1], sum[2], sum[1], sum[3], sum[4], sum[2], sum[4], sum[5];
     t /= sum[6];
@@ -155,7 +155,7 @@ AxialClusters lloyd(const Data& data, std::vector<UnitVector> centres, WorkerPoo
     AxialClusters result;
     result.assignment.assign(n, -1);
     struct Partial {
-        std::vector<TensorSum> sums;
+        std::vector<ClusterSum> sums;
         double cost = 0.0;
         std::size_t changed = 0;
     };
@@ -163,7 +163,7 @@ AxialClusters lloyd(const Data& data, std::vector<UnitVector> centres, WorkerPoo
     for (int iteration = 0; iteration < mostIterations; ++iteration) {
         forEachPiece(pool, n, [&](std::size_t first, std::size_t last, std::size_t p) {
             Partial& partial = partials[p];
-            partial.sums.assign(k, TensorSum{});
+            partial.sums.assign(k, ClusterSum{});
             partial.cost = 0.0;
             partial.changed = 0;
             for (std::size_t i = first; i < last; ++i) {
@@ -186,7 +186,7 @@ AxialClusters lloyd(const Data& data, std::vector<UnitVector> centres, WorkerPoo
                 }
             }
         });
-        std::vector<TensorSum> sums(k, TensorSum{});
+        std::vector<ClusterSum> sums(k, ClusterSum{});
         double cost = 0.0;
         std::size_t changed = 0;
         for (const Partial& partial : partials) {
@@ -417,7 +417,7 @@ WatsonMixture fitWatsonMixture(std::span<const UnitVector> axes, std::span<const
     // The start: each cluster's axis and kappa, a tenth of the data in the
     // background.
     WatsonMixture mixture;
-    std::vector<TensorSum> sums(static_cast<std::size_t>(k), TensorSum{});
+    std::vector<ClusterSum> sums(static_cast<std::size_t>(k), ClusterSum{});
     double total = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         addTerm(sums[static_cast<std::size_t>(start.assignment[i])], axes[i], data.weight(i));
@@ -437,7 +437,7 @@ WatsonMixture fitWatsonMixture(std::span<const UnitVector> axes, std::span<const
     }
 
     struct Partial {
-        std::vector<TensorSum> sums;
+        std::vector<ClusterSum> sums;
         double background = 0.0;
         double logLikelihood = 0.0;
     };
@@ -448,7 +448,7 @@ WatsonMixture fitWatsonMixture(std::span<const UnitVector> axes, std::span<const
         terms.of(mixture);
         forEachPiece(pool, n, [&](std::size_t first, std::size_t last, std::size_t p) {
             Partial& partial = partials[p];
-            partial.sums.assign(static_cast<std::size_t>(k), TensorSum{});
+            partial.sums.assign(static_cast<std::size_t>(k), ClusterSum{});
             partial.background = 0.0;
             partial.logLikelihood = 0.0;
             std::vector<double> logTerms(parts);
@@ -462,7 +462,7 @@ WatsonMixture fitWatsonMixture(std::span<const UnitVector> axes, std::span<const
                     addTerm(partial.sums[j], axes[i], w * std::exp(logTerms[j + 1] - logDensity));
             }
         });
-        std::vector<TensorSum> componentSums(static_cast<std::size_t>(k), TensorSum{});
+        std::vector<ClusterSum> componentSums(static_cast<std::size_t>(k), ClusterSum{});
         double background = 0.0;
         double logLikelihood = 0.0;
         for (const Partial& partial : partials) {
