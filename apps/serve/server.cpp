@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <stdexcept>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <thread>
 
 using nlohmann::json;
@@ -181,6 +182,13 @@ void serveWorkbench(Workbench& workbench, const ServeOptions& options,
     } restore{previous};
 
     httplib::Server server;
+    // The library's default also sets SO_REUSEPORT, with which a second
+    // server of the user's binds the same port and the kernel shares the
+    // connections between the two: a port in use must be found in use.
+    server.set_socket_options([](int socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_payload_max_length(largestUpload);
     server.set_read_timeout(30, 0);
     server.set_write_timeout(30, 0);
@@ -270,6 +278,8 @@ void serveWorkbench(Workbench& workbench, const ServeOptions& options,
     server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
         serveFile("index.html", res);
     });
+    server.Get("/favicon.ico",
+               [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server.Get(R"(/static/([A-Za-z0-9_.-]+))",
                [&](const httplib::Request& req, httplib::Response& res) {
                    serveFile(req.matches[1], res);

@@ -43,6 +43,14 @@ constexpr const char* setColumn = "set";
     throw ApiRefusal(400, what);
 }
 
+// A reader's fault as the batch commands tell it: "FILE line N: reason".
+std::string readerMessage(const Error& error) {
+    if (error.file().empty())
+        return error.reason();
+    return error.file() + (error.line() > 0 ? " line " + std::to_string(error.line()) : "") + ": " +
+           error.reason();
+}
+
 std::string lowerCaseAscii(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -419,17 +427,19 @@ struct Workbench::State {
 
     // The table of a source with its set column: the rows inside a window
     // take the window's set (the last window drawn over them), the others
-    // keep the cell they had, or none.
+    // keep the cell they had, or, in a column made here, the data set's
+    // own name.
     std::string setTable(const Source& s, const TableOptions& options,
                          const std::vector<Window>& windows,
-                         const std::optional<RotationAxis>& rotation) {
+                         const std::optional<RotationAxis>& rotation, const std::string& others) {
         const RowIndex& rows = index(s, options);
         std::vector<std::string> columns = rows.columns;
         std::optional<std::size_t> column;
         for (std::size_t i = 0; i < columns.size(); ++i)
             if (lowerCaseAscii(columns[i]) == setColumn)
                 column = i;
-        if (!column) {
+        const bool made = !column;
+        if (made) {
             column = columns.size();
             columns.push_back(setColumn);
         }
@@ -442,6 +452,8 @@ struct Workbench::State {
         for (const IndexedRow& row : rows.rows) {
             std::vector<std::string> cells = row.cells;
             cells.resize(std::max(cells.size(), columns.size()));
+            if (made)
+                cells[*column] = others;
             const UnitVector axis = drawnAxis(row.datum, rows.dataHemisphere, rotation);
             for (const Window& window : windows)
                 if (window.source == s.id &&
@@ -522,13 +534,16 @@ struct Workbench::State {
             try {
                 const std::string name = setTableName(s);
                 if (!setTables.count(name))
-                    setTables[name] = setTable(s, data.table, windows, rotation);
+                    setTables[name] =
+                        setTable(s, data.table, windows, rotation,
+                                 data.name.empty() ? std::filesystem::path(s.name).stem().string()
+                                                   : data.name);
                 data.path = name;
                 data.by = setColumn;
                 data.table.delimiter = ',';
                 data.table.columns.clear();
             } catch (const Error& error) {
-                throw ApiRefusal(400, error.what());
+                throw ApiRefusal(400, readerMessage(error));
             }
         }
         return figure;
@@ -569,7 +584,7 @@ struct Workbench::State {
             } catch (const FigureDataRefusal& refusal) {
                 badRequest(refusal.what());
             } catch (const Error& error) {
-                badRequest(error.what());
+                badRequest(readerMessage(error));
             }
             loadedKey = keyText;
         }
@@ -671,7 +686,7 @@ json Workbench::upload(const std::string& given, std::string bytes) {
         indexRows(s, {});
     } catch (const Error& error) {
         st.heldTotal -= s.bytes.size();
-        badRequest(error.what());
+        badRequest(readerMessage(error));
     }
     st.sources.push_back(std::move(s));
     return {{"id", st.sources.back().id}, {"name", st.sources.back().name}};
@@ -690,7 +705,7 @@ json Workbench::sources() {
             entry["columns"] = rows.columns;
             entry["rows"] = rows.rows.size();
         } catch (const Error& error) {
-            entry["error"] = error.what();
+            entry["error"] = readerMessage(error);
         }
         list.push_back(entry);
     }
@@ -820,7 +835,7 @@ json Workbench::rowNear(const json& request) {
                 }
             }
         } catch (const Error& error) {
-            badRequest(error.what());
+            badRequest(readerMessage(error));
         }
     }
     return best;
@@ -845,7 +860,7 @@ json Workbench::statistics(const json& request) {
     } catch (const FigureDataRefusal& refusal) {
         badRequest(refusal.what());
     } catch (const Error& error) {
-        badRequest(error.what());
+        badRequest(readerMessage(error));
     }
     json list = json::array();
     for (auto& set : loaded) {
@@ -860,7 +875,7 @@ json Workbench::statistics(const json& request) {
                     statisticsJsonObject(dataStatistics(diagram, set->records, 3), settings)
                         .dump());
             } catch (const Error& error) {
-                badRequest(error.what());
+                badRequest(readerMessage(error));
             }
         }
         list.push_back(entry);
