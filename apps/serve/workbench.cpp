@@ -4,9 +4,11 @@
 #include "devices/figure_canvas.h"
 #include "platform/files.h"
 #include "requests/figure_request.h"
+#include "stereonet/analysis/sets.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/core/geometry.h"
 #include "stereonet/core/numbers.h"
+#include "stereonet/core/orientation_statistics.h"
 #include "stereonet/diagram/data_statistics.h"
 #include "stereonet/diagram/directions.h"
 #include "stereonet/diagram/option_ranges.h"
@@ -173,33 +175,18 @@ struct Window {
     double angle = 0.0;
 };
 
-struct UnitVector {
-    double x, y, z;
-};
-
-UnitVector vectorOf(double azimuth, double colatitude) {
-    return {std::sin(colatitude) * std::sin(azimuth), std::sin(colatitude) * std::cos(azimuth),
-            std::cos(colatitude)};
-}
-
-// The angle between two axes, in degrees (either end of each).
-double axialAngle(const UnitVector& a, const UnitVector& b) {
-    const double dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z);
-    return std::acos(std::min(1.0, dot)) * degreesPerRadian;
-}
-
 // A datum's line or pole as the net draws it: turned by the figure's
 // rotation, in the lower hemisphere.
-UnitVector drawnAxis(const DataLine& datum, Hemisphere dataHemisphere,
-                     const std::optional<RotationAxis>& rotation) {
+Direction drawnDirection(const DataLine& datum, Hemisphere dataHemisphere,
+                         const std::optional<RotationAxis>& rotation) {
     LoadedDirection direction = directionOfDatum(datum, dataHemisphere);
     if (rotation)
         rotateDirection(direction.azimuth, direction.colatitude, direction.sense, *rotation);
-    return vectorOf(direction.azimuth, direction.colatitude);
+    return {direction.azimuth, direction.colatitude};
 }
 
-UnitVector axisOfDegrees(double trend, double plunge) {
-    return vectorOf(trend / degreesPerRadian, (90.0 - plunge) / degreesPerRadian);
+Direction directionOfDegrees(double trend, double plunge) {
+    return {trend / degreesPerRadian, (90.0 - plunge) / degreesPerRadian};
 }
 
 double numberOf(const json& value, const std::string& key) {
@@ -416,10 +403,14 @@ struct Workbench::State {
             window.trend = numberOf(member(w, "trend", key), key + "trend");
             window.plunge = numberOf(member(w, "plunge", key), key + "plunge");
             window.angle = numberOf(member(w, "angle", key), key + "angle");
-            if (window.plunge < -90 || window.plunge > 90)
-                badRequest(key + "plunge: must be -90 to 90");
-            if (window.angle <= 0 || window.angle > 90)
-                badRequest(key + "angle: must be above 0, up to 90");
+            // The refusal of orivex sets --window, after the window's key.
+            if (auto refusal =
+                    windowRefusal({window.set, window.trend, window.plunge, window.angle})) {
+                const std::string option = "--window ";
+                if (refusal->rfind(option, 0) == 0)
+                    refusal->erase(0, option.size());
+                badRequest(key.substr(0, key.size() - 1) + ": " + *refusal);
+            }
             windows.push_back(window);
         }
         return windows;
@@ -449,16 +440,25 @@ struct Workbench::State {
         for (std::size_t i = 0; i < columns.size(); ++i)
             text += (i ? "," : "") + csvCell(columns[i]);
         text += "\r\n";
-        for (const IndexedRow& row : rows.rows) {
-            std::vector<std::string> cells = row.cells;
+        // The windows assign as orivex sets --window does: a datum in
+        // several goes to the one of the nearest axis.
+        SetFindingRequest finding;
+        for (const Window& window : windows)
+            if (window.source == s.id)
+                finding.windows.push_back({window.set, window.trend, window.plunge, window.angle});
+        std::vector<stereonet::UnitVector> axes;
+        axes.reserve(rows.rows.size());
+        for (const IndexedRow& row : rows.rows)
+            axes.push_back(
+                statisticsVector(drawnDirection(row.datum, rows.dataHemisphere, rotation)));
+        const SetFinding found = findSets(axes, {}, finding);
+        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+            std::vector<std::string> cells = rows.rows[r].cells;
             cells.resize(std::max(cells.size(), columns.size()));
             if (made)
                 cells[*column] = others;
-            const UnitVector axis = drawnAxis(row.datum, rows.dataHemisphere, rotation);
-            for (const Window& window : windows)
-                if (window.source == s.id &&
-                    axialAngle(axis, axisOfDegrees(window.trend, window.plunge)) <= window.angle)
-                    cells[*column] = window.set;
+            if (found.assignment[r] >= 0)
+                cells[*column] = found.sets[found.assignment[r]].name;
             for (std::size_t i = 0; i < cells.size(); ++i)
                 text += (i ? "," : "") + csvCell(cells[i]);
             text += "\r\n";
@@ -790,7 +790,7 @@ json Workbench::rowNear(const json& request) {
     const FigureDescription figure = st.describe(figureRequest);
     const std::optional<RotationAxis> rotation =
         figure.net.rotation ? std::optional(rotationAxis(*figure.net.rotation)) : std::nullopt;
-    const UnitVector target = axisOfDegrees(trend, plunge);
+    const Direction target = directionOfDegrees(trend, plunge);
     json best = nullptr;
     double bestAngle = tolerance;
     for (const FigureData& data : figure.data) {
@@ -819,7 +819,8 @@ json Workbench::rowNear(const json& request) {
                 if (!filter.admits(views))
                     continue;
                 const double angle =
-                    axialAngle(drawnAxis(row.datum, rows.dataHemisphere, rotation), target);
+                    axialAngle(drawnDirection(row.datum, rows.dataHemisphere, rotation), target) *
+                    degreesPerRadian;
                 if (angle <= bestAngle) {
                     bestAngle = angle;
                     json cells = json::object();
