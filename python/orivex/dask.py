@@ -74,14 +74,14 @@ def _blocks(*columns):
     return [None if a is None else list(next(present).to_delayed().ravel()) for a in arrays]
 
 
-def _count(trend):
+def _count(trend, plunge):
     """The number of data, known from the chunks or counted in one pass."""
     if _is_frame_column(trend):
         return int(_dask.compute(trend.size)[0])
-    size = _da.asarray(trend).size
-    if _np.isnan(size):
-        return int(_dask.compute(_da.asarray(trend).size)[0])
-    return int(size)
+    broadcast = _da.broadcast_arrays(_da.asarray(trend), _da.asarray(plunge))[0]
+    if _np.isnan(broadcast.size):
+        broadcast = broadcast.compute_chunk_sizes()
+    return int(broadcast.size)
 
 
 def partial_density(trend, plunge, *, method="cone", grid=50, sigma=3.0, average=True,
@@ -91,7 +91,7 @@ def partial_density(trend, plunge, *, method="cone", grid=50, sigma=3.0, average
     it (cone, kamb, fisher-kernel) and it is not given. threads: the threads
     each block is counted on (1: Dask shares the blocks among its workers)."""
     if total is None and method != "schmidt":
-        total = _count(trend)
+        total = _count(trend, plunge)
     options = dict(method=method, grid=grid, sigma=sigma, average=average, total=total,
                    threads=threads)
     trends, plunges = _blocks(trend, plunge)

@@ -237,6 +237,8 @@ def test_dask_arrays_give_the_one_pass_density_and_statistics(scheduler):
         # A scalar plunge broadcast against the trends.
         same_density(od.density(t, 45.0, method="kamb"),
                      orivex.density(trend, np.full_like(trend, 45.0), method="kamb"))
+        same_density(od.density(45.0, p, method="cone"),
+                     orivex.density(np.full_like(plunge, 45.0), plunge, method="cone"))
 
 
 def test_read_tables_gives_one_partition_a_file_and_the_one_pass_figures(tmp_path):
