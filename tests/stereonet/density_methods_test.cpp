@@ -3,6 +3,7 @@
 #include "stereonet/diagram/data_statistics.h"
 #include "stereonet/diagram/density.h"
 #include "stereonet/diagram/diagram.h"
+#include "stereonet/diagram/partial_sums.h"
 #include "stereonet/figure/choices.h"
 
 #include <gtest/gtest.h>
@@ -570,6 +571,68 @@ TEST(DensityMethods, NamesAndUnits) {
     EXPECT_EQ(densityMethodOfName("Kamb"), std::nullopt);
     EXPECT_EQ(densityMethodUnit(DensityMethod::Kamb), "sigma");
     EXPECT_EQ(densityMethodUnit(DensityMethod::Schmidt), "multiples of uniform density");
+}
+
+// Parts of any split of the records (some empty), counted apart, passed as
+// bytes and added in any order, finish to the bits of one count of all of
+// them, for every method; the statistics' parts to those of dataStatistics.
+TEST(PartialSums, PartsOfAnySplitFinishToTheBitsOfOnePass) {
+    std::vector<Datum> data = cluster(3000);
+    for (const auto& more : {girdle(2000), nearHorizontal(1500), uniform(1500)})
+        data.insert(data.end(), more.begin(), more.end());
+    const auto n = static_cast<std::int64_t>(data.size());
+    std::mt19937 random(5);
+    std::vector<std::size_t> cuts{0, 0, 1, 4000, 4001, 6500, data.size(), data.size()};
+    std::vector<MemoryRecords> pieces;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+        pieces.push_back(recordsOf({data.begin() + static_cast<std::ptrdiff_t>(cuts[k]),
+                                    data.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1])}));
+    for (DensityMethod method : {DensityMethod::Cone, DensityMethod::Kamb, DensityMethod::Schmidt,
+                                 DensityMethod::FisherKernel}) {
+        SCOPED_TRACE(std::string(densityMethodName(method)));
+        Diagram diagram = diagramOf(method, 40, 3, data.size());
+        MemoryRecords all = recordsOf(data);
+        auto expected = std::make_unique<DensityMatrix>();
+        countDensity(diagram, all, *expected);
+        prepareDensityForContouring(diagram, *expected);
+
+        PartialDensitySettings settings;
+        settings.method = method;
+        settings.gridSize = 40;
+        settings.total = n;
+        std::vector<PartialDensity> parts;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const PartialDensity part = PartialDensity::ofRecords(
+                settings, pieces[k], static_cast<std::int64_t>(pieces[k].size()),
+                static_cast<int>(k % 3) + 1);
+            parts.push_back(PartialDensity::ofBytes(part.bytes()));
+        }
+        std::shuffle(parts.begin(), parts.end(), random);
+        PartialDensity sum(PartialDensitySettings{method, 40, 3.0, true, std::nullopt});
+        for (const PartialDensity& part : parts)
+            sum += part;
+        EXPECT_EQ(sum.count(), n);
+        auto finished = std::make_unique<DensityMatrix>();
+        sum.finish(*finished);
+        EXPECT_EQ(std::memcmp(finished->values.data(), expected->values.data(),
+                              sizeof expected->values),
+                  0);
+    }
+
+    Diagram diagram = diagramOf(DensityMethod::Cone, 50, 4, data.size());
+    MemoryRecords all = recordsOf(data);
+    const DataStatistics expected = dataStatistics(diagram, all, 3);
+    const auto axis = *expected.orientation.firstVector;
+    PartialStatistics sum;
+    for (MemoryRecords& piece : pieces)
+        sum += PartialStatistics::ofBytes(
+            PartialStatistics::ofRecords(axis, piece, static_cast<std::int64_t>(piece.size()), 0, 2)
+                .bytes());
+    const OrientationStatistics got = sum.finish().orientation;
+    EXPECT_EQ(*got.eigenvalues, *expected.orientation.eigenvalues);
+    EXPECT_EQ(*got.fisher.resultant, *expected.orientation.fisher.resultant);
+    EXPECT_EQ(got.fisher.mean->trend, expected.orientation.fisher.mean->trend);
+    EXPECT_EQ(*got.bingham.k1, *expected.orientation.bingham.k1);
 }
 
 } // namespace
