@@ -12,6 +12,7 @@
 #include "requests/plot_config.h"
 #include "requests/plot_request.h"
 #include "requests/refusal.h"
+#include "requests/sets_request.h"
 #include "stereonet/analysis/fault_report.h"
 #include "stereonet/analysis/faults.h"
 #include "stereonet/analysis/kinematic.h"
@@ -945,6 +946,50 @@ py::object faults(const py::object& pathObject, double slipTolerance,
     return py::module_::import("json").attr("loads")(text);
 }
 
+// orivex sets of data files: the dict of --json, from the same request and
+// text; output writes the table of every row with its set.
+py::object sets(const py::object& paths, const py::object& k, long seed,
+                const std::vector<std::string>& windows, const std::optional<double>& maxAngle,
+                const std::optional<py::object>& output, const std::optional<int>& threads,
+                const std::optional<std::string>& delimiter, bool decimalComma,
+                const std::optional<std::string>& columns,
+                const std::optional<std::string>& convention) {
+    SetsRequest request;
+    if (py::isinstance<py::str>(paths) || py::hasattr(paths, "__fspath__"))
+        request.dataPaths.push_back(pathArgument(paths));
+    else
+        for (const py::handle path : paths)
+            request.dataPaths.push_back(pathArgument(py::reinterpret_borrow<py::object>(path)));
+    request.table = tableOptionsOfText(delimiter, decimalComma, columns, convention);
+    if (seed < 0)
+        throw py::value_error("--seed: must be a whole number, 0 or more");
+    request.finding.seed = static_cast<std::uint64_t>(seed);
+    if (threads && *threads < 1)
+        throw py::value_error("threads: must be 1 or more, or None for all processors");
+    request.finding.threads = threads.value_or(0);
+    std::string text;
+    try {
+        if (!k.is_none())
+            applySetCount(request.finding, py::str(k).cast<std::string>());
+        for (const std::string& window : windows)
+            request.finding.windows.push_back(windowOfText(window));
+        request.finding.maxAngle = maxAngle;
+        const std::optional<std::string> outputPath =
+            output ? std::optional(pathArgument(*output)) : std::nullopt;
+        py::gil_scoped_release released;
+        const SetsOutcome outcome = findDataSets(request);
+        text = setsJson(outcome);
+        if (outputPath) {
+            ReplacementFile table(*outputPath);
+            table.write(setsTableText(outcome));
+            table.commit();
+        }
+    } catch (const Refusal& refusal) {
+        throw py::value_error(refusal.line);
+    }
+    return py::module_::import("json").attr("loads")(text);
+}
+
 // The right dihedra of a fault-slip table at the directions given (trend,
 // plunge in degrees): the percentage of the faults whose compressional
 // quadrants hold each.
@@ -1540,6 +1585,17 @@ PYBIND11_MODULE(_orivex, module) {
                "misfit) and stress (sigma1, sigma2, sigma3, r, bootstrap; None under 4 "
                "faults). bootstrap resamples (default 1000; given, fewer than 4 faults is an "
                "error), seed, max_misfit in degrees.");
+    module.def("sets", &sets, py::arg("data"), py::kw_only(), py::arg("k") = py::none(),
+               py::arg("seed") = 1, py::arg("windows") = std::vector<std::string>{},
+               py::arg("max_angle") = py::none(), py::arg("output") = py::none(),
+               py::arg("threads") = py::none(), py::arg("delimiter") = py::none(),
+               py::arg("decimal_comma") = false, py::arg("columns") = py::none(),
+               py::arg("convention") = py::none(),
+               "The discontinuity sets of data files (a path or a list of paths), as orivex "
+               "sets --json gives them: k a number of sets (1 to 20, axial k-means) or "
+               "'auto' (a Watson mixture with a uniform background, K by the lowest BIC), "
+               "windows a list of 'NAME=TREND/PLUNGE/ANGLE', max_angle in degrees; output "
+               "writes the table of every row with its set column.");
     module.def("right_dihedra", &rightDihedra, py::arg("path"), py::arg("trend"), py::arg("plunge"),
                py::kw_only(), py::arg("slip_tolerance") = 10.0, py::arg("delimiter") = py::none(),
                py::arg("decimal_comma") = false, py::arg("columns") = py::none(),
