@@ -36,4 +36,18 @@ void serveWorkbench(Workbench& workbench, const ServeOptions& options,
                     const std::function<void(const std::string& address)>& ready,
                     const std::string& token = randomToken());
 
+// The server proper (cpp-httplib, whose library starts OpenSSL as it is
+// loaded) is linked into the program orivex-serve alone, so that no other
+// command pays for it at its start: orivex-serve sets this to
+// serveWorkbench, and `orivex serve` without it hands its command line over
+// to that program.
+using ServeFunction = void (*)(Workbench&, const ServeOptions&,
+                               const std::function<void(const std::string&)>&,
+                               const std::string&);
+extern ServeFunction workbenchServer;
+
+// The program orivex-serve beside the running program (the build folder),
+// else in ../libexec/orivex/ from it (as installed).
+std::string serverProgramPath();
+
 } // namespace orivex::serve

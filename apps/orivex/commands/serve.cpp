@@ -3,7 +3,9 @@
 
 #include "apps/serve/server.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -73,8 +75,39 @@ void openInDesktop(const std::string& address) {
     posix_spawn_file_actions_destroy(&actions);
 }
 
+// Carries on as orivex-serve with the same command line; returns only when
+// that program cannot be started.
+int handOverToServer(const ServeOptionTexts& o, const CLI::App& command, std::ostream& out,
+                     std::ostream& err) {
+    std::vector<std::string> arguments = {"orivex", "serve"};
+    if (command.count("--port")) {
+        arguments.push_back("--port");
+        arguments.push_back(o.port);
+    }
+    if (command.count("--bind")) {
+        arguments.push_back("--bind");
+        arguments.push_back(o.bind);
+    }
+    if (o.noOpen)
+        arguments.push_back("--no-open");
+    arguments.push_back("--");
+    arguments.insert(arguments.end(), o.dataPaths.begin(), o.dataPaths.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    out.flush();
+    const std::string program = serve::serverProgramPath();
+    execv(program.c_str(), argv.data());
+    err << "orivex: serve: cannot start " << program << ": " << std::strerror(errno)
+        << std::endl;
+    return systemFailure;
+}
+
 int runServe(const ServeOptionTexts& o, const CLI::App& command, std::ostream& out,
              std::ostream& err) {
+    if (!serve::workbenchServer)
+        return handOverToServer(o, command, out, err);
     serve::ServeOptions options;
     serve::Workbench workbench;
     if (const int code = exitCodeOf("serve", err, [&] {
@@ -112,11 +145,14 @@ int runServe(const ServeOptionTexts& o, const CLI::App& command, std::ostream& o
             << std::endl;
     return exitCodeOf("serve", err, [&] {
         try {
-            serve::serveWorkbench(workbench, options, [&](const std::string& address) {
-                out << address << std::endl;
-                if (!o.noOpen)
-                    openInDesktop(address);
-            });
+            serve::workbenchServer(
+                workbench, options,
+                [&](const std::string& address) {
+                    out << address << std::endl;
+                    if (!o.noOpen)
+                        openInDesktop(address);
+                },
+                serve::randomToken());
         } catch (const std::runtime_error& failure) {
             throw SystemFailure{"serve: " + std::string(failure.what())};
         }
