@@ -63,6 +63,8 @@ void figureOptions(TypedOptions& typed, const PlotOptions& o, const GivenOption&
         figure.dpi = dpiOption(o.dpi);
     // The equal-angle net, the constructions and their marks are drawn by the
     // figures alone: the classic streams stay as they were.
+    if (given("--sets"))
+        typed.figureOnly.emplace_back("--sets");
     for (const char* option :
          {"--net",        "--fill",  "--colormap", "--symbol-size",    "--no-header",
           "--size",       "--ticks", "--dpi",      "--transparent",    "--projection",
@@ -331,7 +333,24 @@ void describeFigure(PlotRequest& request, const TypedOptions& typed, const PlotO
 } // namespace
 
 PlotRequest requestOf(const PlotOptions& o, const CLI::App& plot) {
-    const GivenOption given = [&](const char* name) { return plot.count(name) > 0; };
+    // The table of the sets found is drawn by its column set and read as
+    // written: the table options and --where were the data files'.
+    const GivenOption given = [&](const char* name) {
+        if (!o.setsOf.empty()) {
+            const std::string_view option = name;
+            if (option == "--by")
+                return true;
+            for (const char* dataOption :
+                 {"--where", "--delimiter", "--decimal-comma", "--columns", "--convention",
+                  "--tolerance", "--normal-axes", "--input-format"})
+                if (option == dataOption)
+                    return false;
+        }
+        return plot.count(name) > 0;
+    };
+    if (given("--sets") && o.setsOf.empty())
+        refuse("--sets: finds the sets of data files: sets() gives them, and a Figure draws "
+               "them by their column set");
     // Every option is checked before the configuration file is read, so a
     // mistyped option is reported first.
     const TypedOptions typed = typedOptions(o, given);
@@ -340,11 +359,12 @@ PlotRequest requestOf(const PlotOptions& o, const CLI::App& plot) {
     PlotOptions options = o;
     if (!given("--output")) {
         // One data file alone makes a figure in the current folder.
-        if (o.dataPaths.size() != 1 || o.dataPaths.front() == "-")
+        const std::vector<std::string>& named = o.setsOf.empty() ? o.dataPaths : o.setsOf;
+        if (named.size() != 1 || named.front() == "-")
             refuse("--output: is needed: a .plt, .prn, .svg, .pdf or .png file, a folder, or - "
                    "for standard output");
         const std::string extension = typed.format ? lowerCase(o.format) : "svg";
-        options.output = fs::path(o.dataPaths.front()).stem().string() + "." + extension;
+        options.output = fs::path(named.front()).stem().string() + "." + extension;
     }
     PlotRequest request;
     request.common.table = tableOptions(o.table, given);
@@ -446,6 +466,10 @@ CLI::App* addPlotCommand(CLI::App& app, PlotOptions& o) {
     plot->add_flag("--points", o.points,
                    "Figure: the data as symbols over the contoured density (poles over their "
                    "density)");
+    plot->add_option("--sets", o.sets,
+                     "Figure: the sets found as orivex sets -k finds them (K, 1 to 20, or auto), "
+                     "each in its own colour, the data in no set apart")
+        ->type_name("K");
     plot->add_option("--by", o.by,
                      "Figure of a table: one data set for each value of the COLUMN, in its own "
                      "colour, named by the value")

@@ -67,6 +67,11 @@ struct PlotOptions {
     bool densityBySet = false;
     bool contourLabels = false;
     std::string saveFigure;
+    // --sets K: the sets found (sets_request.h) and drawn as --by set.
+    std::string sets;
+    // The data files whose sets the table in dataPaths holds, when the
+    // command has found them: the table stands for them, read as written.
+    std::vector<std::string> setsOf;
 };
 
 // What one call plots, before each data file's own names are filled in.

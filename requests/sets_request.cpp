@@ -177,7 +177,7 @@ std::string figureText(const StatisticFigure& figure, int decimals) {
 
 } // namespace
 
-void applySetCount(SetFindingRequest& finding, const std::string& text) {
+void applySetCount(SetFindingRequest& finding, const std::string& text, const char* option) {
     const std::string word = lowerCase(text);
     if (word == "auto") {
         finding.automatic = true;
@@ -188,7 +188,7 @@ void applySetCount(SetFindingRequest& finding, const std::string& text) {
     const long k = value && *value == std::trunc(*value) && std::abs(*value) < 1e9
                        ? static_cast<long>(*value)
                        : -1;
-    if (const auto refusal = setCountRefusal(k))
+    if (const auto refusal = setCountRefusal(k, option))
         refuse(*refusal);
     finding.k = static_cast<int>(k);
     finding.automatic = false;

@@ -24,7 +24,8 @@ struct SetsRequest {
 
 // -k as typed: a whole number of sets or "auto", into the finding; a bad
 // one is refused in the words of setCountRefusal.
-void applySetCount(stereonet::SetFindingRequest& finding, const std::string& text);
+void applySetCount(stereonet::SetFindingRequest& finding, const std::string& text,
+                   const char* option = "-k");
 
 // The data of every file: the rows in order with their cells, and the
 // ordinary data among them as unit vectors.

@@ -261,10 +261,10 @@ UnitVector vectorOfAxis(double trend, double plunge) {
 
 } // namespace
 
-std::optional<std::string> setCountRefusal(long k) {
+std::optional<std::string> setCountRefusal(long k, std::string_view option) {
     if (k < fewestSets || k > mostSets)
-        return "-k: must be a whole number of sets, " + std::to_string(fewestSets) + " to " +
-               std::to_string(mostSets) + ", or auto";
+        return std::string(option) + ": must be a whole number of sets, " +
+               std::to_string(fewestSets) + " to " + std::to_string(mostSets) + ", or auto";
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace stereonet {
@@ -41,7 +42,7 @@ struct SetWindow {
 
 // The refusals every front end gives, in the same words; nothing for a
 // value that is taken.
-std::optional<std::string> setCountRefusal(long k);
+std::optional<std::string> setCountRefusal(long k, std::string_view option = "-k");
 std::optional<std::string> windowRefusal(const SetWindow& window);
 std::optional<std::string> maxAngleRefusal(double degrees);
 // A window's text NAME=TREND/PLUNGE/ANGLE; a bad text throws

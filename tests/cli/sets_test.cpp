@@ -139,3 +139,44 @@ TEST(SetsCommand, BadInputIsOneLineAndWritesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlotSets, FindsTheSetsAndDrawsThemAsTheirTableBySet) {
+    SetsFolder f;
+    const std::string joints = std::string(SAMPLES_DIR) + "/joints.csv";
+    ASSERT_EQ(f.run({joints, "-k", "auto", "-o", "sets.csv"}).exitCode, 0);
+    const OrivexRun byTable = runOrivex(
+        {"plot", "sets.csv", "--by", "set", "--points", "-o", "table.svg"}, f.folder.path());
+    ASSERT_EQ(byTable.exitCode, 0) << byTable.err;
+    const OrivexRun found = runOrivex(
+        {"plot", joints, "--sets", "auto", "--points", "-o", "found.svg"}, f.folder.path());
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_EQ(readWholeFile(f.folder / "found.svg"), readWholeFile(f.folder / "table.svg"));
+    // Without -o the figure is named after the data file.
+    const OrivexRun named = runOrivex({"plot", joints, "--sets", "2", "--points"}, f.folder.path());
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_TRUE(fs::exists(f.folder / "joints.svg"));
+}
+
+TEST(PlotSets, RefusalsWriteNothing) {
+    const std::string joints = std::string(SAMPLES_DIR) + "/joints.csv";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--sets", "0", "-o", "out.svg"},
+         "orivex: --sets: must be a whole number of sets, 1 to 20, or auto\n"},
+        {{"--sets", "2", "--by", "Set", "-o", "out.svg"},
+         "orivex: --sets: draws the sets by the column it makes, set; --by names another\n"},
+        {{"--sets", "2", "-o", "out.plt"}, "orivex: --sets: for a figure only (svg, pdf or png)\n"},
+    };
+    for (const auto& [options, message] : cases) {
+        SetsFolder f;
+        std::vector<std::string> arguments = {"plot", joints};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const OrivexRun run = runOrivex(arguments, f.folder.path());
+        EXPECT_EQ(run.exitCode, 2) << message;
+        EXPECT_EQ(run.err, message);
+        EXPECT_TRUE(folderEntries(f.folder.path()).empty());
+    }
+}
+
+} // namespace

@@ -6,14 +6,18 @@
 #include "requests/data_input.h"
 #include "requests/figure_request.h"
 #include "requests/plot_arguments.h"
+#include "requests/sets_request.h"
 #include "stereonet/figure/figure_file.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -91,6 +95,83 @@ int plotOneFigure(const PlotRequest& request, std::ostream& err) {
     return code;
 }
 
+// The table of the sets found, in a file of its own in the temporary folder
+// (made with O_EXCL by mkstemps), removed when the figure is drawn.
+class SetsTableFile {
+  public:
+    explicit SetsTableFile(const std::string& text) {
+        const char* folder = std::getenv("TMPDIR");
+        std::string name =
+            std::string(folder && *folder ? folder : "/tmp") + "/orivex-sets-XXXXXX.csv";
+        const int descriptor = mkstemps(name.data(), 4);
+        if (descriptor < 0)
+            throw SystemFailure{"plot: the sets' table cannot be made in the temporary folder"};
+        path_ = name;
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(descriptor, text.data() + written, text.size() - written);
+            if (n <= 0) {
+                ::close(descriptor);
+                throw SystemFailure{"plot: the sets' table cannot be written in the temporary "
+                                    "folder"};
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        ::close(descriptor);
+    }
+    ~SetsTableFile() {
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    SetsTableFile(const SetsTableFile&) = delete;
+    SetsTableFile& operator=(const SetsTableFile&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// --sets K: the sets of the data files found as orivex sets finds them, then
+// drawn as a table's rows --by set. The command line is checked whole
+// before any data file is read.
+int plotFoundSets(const PlotOptions& o, const CLI::App& plot, std::ostream& err, bool run) {
+    PlotOptions drawn = o;
+    SetsRequest sets;
+    PlotRequest request;
+    if (const int code = exitCodeOf("plot", err, [&] {
+            if (plot.count("--by"))
+                refuse("--sets: draws the sets by the column it makes, set; --by names another");
+            sets.dataPaths = o.dataPaths;
+            applySetCount(sets.finding, o.sets, "--sets");
+            const GivenOption given = [&](const char* name) { return plot.count(name) > 0; };
+            sets.table = tableOptions(o.table, given);
+            for (const std::string& condition : o.where)
+                sets.table.where.push_back(whereOption(condition));
+            drawn.setsOf = o.dataPaths;
+            drawn.dataPaths = {"sets.csv"};
+            drawn.by = "set";
+            request = requestOf(drawn, plot);
+            for (const std::string& path : o.dataPaths)
+                if (path != "-") {
+                    requireDataFile(path);
+                    if (request.common.outputPath != "-" &&
+                        sameFile(request.common.outputPath, path))
+                        refuse(request.common.outputPath + ": is the data file being plotted");
+                }
+        }))
+        return code;
+    if (!run)
+        return 0;
+    std::unique_ptr<SetsTableFile> table;
+    if (const int code = exitCodeOf("plot", err, [&] {
+            table = std::make_unique<SetsTableFile>(setsTableText(findDataSets(sets)));
+            drawn.dataPaths = {table->path()};
+            request = requestOf(drawn, plot);
+        }))
+        return code;
+    return plotOneFigure(request, err);
+}
+
 } // namespace
 
 BatchCommand plotCommand() {
@@ -98,6 +179,8 @@ BatchCommand plotCommand() {
                 auto o = std::make_shared<PlotOptions>();
                 CLI::App* plot = addPlotCommand(app, *o);
                 return [o, plot](std::ostream& out, std::ostream& err, bool run) {
+                    if (plot->count("--sets"))
+                        return plotFoundSets(*o, *plot, err, run);
                     PlotRequest request;
                     if (const int code =
                             exitCodeOf("plot", err, [&] { request = requestOf(*o, *plot); }))
