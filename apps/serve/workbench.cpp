@@ -681,14 +681,16 @@ json Workbench::upload(const std::string& given, std::string bytes) {
     s.table = isTablePath(name);
     st.heldTotal += bytes.size();
     s.bytes = std::move(bytes);
-    // A file the reader refuses is answered with its message and not kept.
+    // A file the reader refuses is answered with its message and not kept;
+    // the rows read are kept for the pointer and the windows.
+    st.sources.push_back(std::move(s));
     try {
-        indexRows(s, {});
+        st.index(st.sources.back(), {});
     } catch (const Error& error) {
-        st.heldTotal -= s.bytes.size();
+        st.heldTotal -= st.sources.back().bytes.size();
+        st.sources.pop_back();
         badRequest(readerMessage(error));
     }
-    st.sources.push_back(std::move(s));
     return {{"id", st.sources.back().id}, {"name", st.sources.back().name}};
 }
 
@@ -700,10 +702,20 @@ json Workbench::sources() {
                       {"name", s.name},
                       {"table", s.table},
                       {"origin", s.commandLine ? "command line" : "upload"}};
+        // The columns of the header alone: a large file is read whole only
+        // by the figure, the pointer and the windows that need its rows.
         try {
-            const RowIndex& rows = state_->index(s, {});
-            entry["columns"] = rows.columns;
-            entry["rows"] = rows.rows.size();
+            if (s.table) {
+                InputFile file;
+                file.openBytes(s.bytes, s.name, 1);
+                TableReader reader(file, {});
+                DataLine datum;
+                long line = 0;
+                reader.next(datum, line);
+                entry["columns"] = reader.columnNames();
+            } else {
+                entry["columns"] = exportColumns();
+            }
         } catch (const Error& error) {
             entry["error"] = readerMessage(error);
         }

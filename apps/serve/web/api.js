@@ -18,24 +18,21 @@ export async function getJson(path) {
   return (await answer(response)).json();
 }
 
-export async function postJson(path, body) {
-  const response = await fetch(path, {
+async function postBody(path, body) {
+  return answer(await fetch(path, {
     method: 'POST',
     credentials: 'same-origin',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
-  });
-  return (await answer(response)).json();
+  }));
+}
+
+export async function postJson(path, body) {
+  return (await postBody(path, body)).json();
 }
 
 export async function postForBlob(path, body) {
-  const response = await fetch(path, {
-    method: 'POST',
-    credentials: 'same-origin',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(body),
-  });
-  return (await answer(response)).blob();
+  return (await postBody(path, body)).blob();
 }
 
 export async function upload(file) {

@@ -3,7 +3,7 @@
 // column mapping (convention, columns, by, where), named and coloured.
 
 import { upload } from './api.js';
-import { element, panel, row, select, textInput } from './ui.js';
+import { checkbox, element, panel, row, select, textInput } from './ui.js';
 
 export function create(app) {
   const section = panel('Data', 'panel-data');
@@ -33,7 +33,7 @@ export function create(app) {
     const box = element('fieldset', { class: 'data-set' });
     box.append(element('legend', { text: source ? source.name : `file ${entry.source}` }));
     if (source && source.error) box.append(element('div', { class: 'error', text: source.error }));
-    else if (source) box.append(element('div', { text: `${source.rows} rows${source.table ? ', columns: ' + source.columns.join(', ') : ''}` }));
+    else if (source && source.table) box.append(element('div', { text: `columns: ${source.columns.join(', ')}` }));
     const set = (key, value) => {
       if (value === '' || value === undefined || value === null) delete entry[key];
       else entry[key] = value;
@@ -45,6 +45,8 @@ export function create(app) {
     if (source && source.table) {
       box.append(row('Convention', select(['', ...app.choices.convention.words], entry.convention || '', (v) => set('convention', v), 'convention')));
       box.append(row('Columns', textInput(entry.columns || '', (v) => set('columns', v.trim()), { name: 'columns', placeholder: 'guessed, or A,B' })));
+      box.append(row('Delimiter', select(['', ',', ';', '|', 'tab'], entry.delimiter || '', (v) => set('delimiter', v), 'delimiter')));
+      box.append(row('Decimal comma', checkbox(Boolean(entry.decimal_comma), (v) => set('decimal_comma', v || ''), 'decimal_comma')));
       const columns = source.columns || [];
       box.append(row('Sets by', select(['(none)', ...columns], entry.by || '(none)', (v) => set('by', v === '(none)' ? '' : v), 'by')));
       const whereColumn = Object.keys(entry.where || {})[0] || '(none)';

@@ -76,6 +76,8 @@ export function create(app) {
   pageBox.append(
     row('Width (mm)', numberInput(120, (v) => { page.width = v; changed(); }, { min: ranges.width[0], max: ranges.width[1], name: 'width' })),
     row('Symbol (mm)', numberInput(1.5, (v) => { page.symbol_size = v; changed(); }, { min: ranges.symbol_size[0], max: ranges.symbol_size[1], step: 0.1, name: 'symbol_size' })),
+    row('PNG dpi', numberInput(300, (v) => { page.dpi = v; changed(); }, { min: ranges.dpi[0], max: ranges.dpi[1], step: 1, name: 'dpi' })),
+    row('PNG transparent', checkbox(false, (v) => { page.transparent = v; changed(); }, 'transparent')),
   );
 
   const d = look.density;
