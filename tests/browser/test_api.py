@@ -82,6 +82,9 @@ REFUSALS = [
     ("a window of no set", "POST", "/api/figure",
      {**FIGURE, "windows": [{"source": 1, "trend": 10, "plunge": 20, "angle": 5}]}, {}, "cookie",
      None, 400, "windows[1].set: is needed"),
+    ("a set name that would close the TOML table", "POST", "/api/figure",
+     {**FIGURE, "colors": {"FOLD\"]\n[net": "#000000"}}, {}, "cookie", None, 400,
+     '--colors: there is no data set FOLD"]\n[net'),
     ("not JSON", "POST", "/api/figure", b"{", {}, "cookie", None, 400, "not JSON"),
     ("an upload of another kind", "POST", "/api/upload?name=notes.pdf", b"%PDF", {}, "cookie",
      None, 400, "must end in .orx, .csv, .tsv or .txt"),
@@ -131,6 +134,14 @@ def test_an_upload_is_held_and_drawn_by_its_name(server):
     assert [s["name"] for s in figure["sets"]] == ["J1", "J3", "J2", "scatter"]
     assert figure["svg"].startswith("<?xml")
     assert {"cx", "cy", "r"} <= figure["net"].keys()
+
+
+def test_a_title_of_quotes_and_backslashes_is_drawn_as_given(server):
+    title = 'the "north" face \\ 2 [net] = x'
+    response, text = request(server, "POST", "/api/figure", {**FIGURE, "net": {"title": title}})
+    assert response.status == 200, text
+    svg = json.loads(text)["svg"]
+    assert "the &quot;north&quot; face \\ 2 [net] = x" in svg or 'the "north" face \\ 2 [net] = x' in svg
 
 
 @pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM])

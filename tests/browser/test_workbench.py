@@ -150,7 +150,11 @@ def test_the_workbench_as_a_user_works_it(server, browser, downloads, tmp_path):
     assert f"line {line}" in shown
     for column in ("DipDir", "Dip", "Set"):
         assert f"{column} {row[column]}" in shown
-    assert browser.find_element(By.ID, "pointer-direction").text.startswith("line ")
+    # The pointer's readout there is that pole (the page's inverse of the net).
+    reading = browser.find_element(By.ID, "pointer-direction").text
+    trend, plunge = (float(v) for v in re.fullmatch(r"line (\S+) / (\S+)", reading).groups())
+    assert axial_angle((trend, plunge), poles[chosen]) < 1.5
+    assert "dip direction / dip" in browser.find_element(By.ID, "pointer-plane").text
 
     # A window about the first joint's pole, dragged out to about 20 degrees,
     # makes the set S1 of the data inside it.
