@@ -325,6 +325,7 @@ std::string setsJson(const SetsOutcome& outcome) {
     json["unassigned"] = finding.assignment.size() - assigned;
     if (!finding.criteria.empty() || finding.method == "watson-mixture") {
         json["criterion"] = "BIC";
+        json["criteria_data"] = finding.criteriaData;
         json["chosen_k"] = finding.chosenK ? nlohmann::ordered_json(*finding.chosenK) : nullptr;
         json["background_proportion"] = finding.backgroundProportion
                                             ? nlohmann::ordered_json(*finding.backgroundProportion)
@@ -386,7 +387,10 @@ std::string setsText(const SetsOutcome& outcome) {
         text += line;
     }
     if (!finding.criteria.empty()) {
-        text += "\n  K   log-likelihood   parameters            BIC\n";
+        std::snprintf(line, sizeof line, "\nBIC of %zu data%s\n", finding.criteriaData,
+                      finding.criteriaSampled ? " (a sample; the chosen K fitted to all)" : "");
+        text += line;
+        text += "  K   log-likelihood   parameters            BIC\n";
         for (const SetCountCriterion& c : finding.criteria) {
             std::snprintf(line, sizeof line, " %2d %16.3f %12d %14.3f%s\n", c.k, c.logLikelihood,
                           c.parameters, c.bic, finding.chosenK == c.k ? "  chosen (lowest)" : "");

@@ -74,10 +74,14 @@ std::size_t pieceCount(std::size_t n) {
 }
 
 // Runs body(first, last, pieceIndex) over the data in fixed pieces.
+// The pieces handed to a worker at a time: eight, so that a worker's wake
+// is worth its while.
+constexpr std::size_t dispatch = 8 * piece;
+
 template <class Body> void forEachPiece(WorkerPool& pool, std::size_t n, Body body) {
     if (n == 0)
         return;
-    pool.start(n, piece, [&](int, std::size_t first, std::size_t last) {
+    pool.start(n, dispatch, [&](int, std::size_t first, std::size_t last) {
         for (std::size_t start = first; start < last; start += piece)
             body(start, std::min(last, start + piece), start / piece);
     });
@@ -118,6 +122,21 @@ std::size_t drawDatum(const Data& data, const std::vector<double>& score,
         target -= s;
     }
     return chosen;
+}
+
+// Every stride-th datum of data larger than sampleForRestarts (with its
+// weight), stride the least that leaves at most that many; false (and
+// nothing taken) for smaller data.
+bool sampleOf(const Data& data, std::vector<UnitVector>& axes, std::vector<double>& weights) {
+    const std::size_t stride = (data.size() + sampleForRestarts - 1) / sampleForRestarts;
+    if (stride <= 1)
+        return false;
+    for (std::size_t i = 0; i < data.size(); i += stride) {
+        axes.push_back(data.axes[i]);
+        if (!data.weights.empty())
+            weights.push_back(data.weights[i]);
+    }
+    return true;
 }
 
 std::vector<UnitVector> kMeansPlusPlus(const Data& data, int k, std::mt19937_64& generator,
@@ -372,24 +391,16 @@ double watsonKappaOf(double meanSquaredCosine) {
 AxialClusters axialKMeans(std::span<const UnitVector> axes, std::span<const double> weights, int k,
                           std::uint64_t seed, int restarts, int threads) {
     const Data data{axes, weights};
-    WorkerPool pool(workersFor(threadCountOf(threads), axes.size(), piece));
+    WorkerPool pool(workersFor(threadCountOf(threads), axes.size(), dispatch));
     std::mt19937_64 generator(seed);
     // The restarts run on every stride-th datum of a large data set, the
     // best of them then refined on all (a start found on a sample, as
     // Bradley & Fayyad 1998 refine k-means starts): the sample's clusters
     // are those of the whole to well within the data's spread.
-    const std::size_t stride = (axes.size() + sampleForRestarts - 1) / sampleForRestarts;
     std::vector<UnitVector> sampleAxes;
     std::vector<double> sampleWeights;
-    Data sample = data;
-    if (stride > 1) {
-        for (std::size_t i = 0; i < axes.size(); i += stride) {
-            sampleAxes.push_back(axes[i]);
-            if (!weights.empty())
-                sampleWeights.push_back(weights[i]);
-        }
-        sample = {sampleAxes, sampleWeights};
-    }
+    const bool sampled = sampleOf(data, sampleAxes, sampleWeights);
+    const Data sample = sampled ? Data{sampleAxes, sampleWeights} : data;
     std::vector<double> score;
     AxialClusters best;
     bool found = false;
@@ -401,7 +412,7 @@ AxialClusters axialKMeans(std::span<const UnitVector> axes, std::span<const doub
             found = true;
         }
     }
-    if (stride > 1)
+    if (sampled)
         best = lloyd(data, std::move(best.centres), pool);
     return best;
 }
@@ -411,7 +422,7 @@ WatsonMixture fitWatsonMixture(std::span<const UnitVector> axes, std::span<const
     const Data data{axes, weights};
     const std::size_t n = axes.size();
     const AxialClusters start = axialKMeans(axes, weights, k, seed, restarts, threads);
-    WorkerPool pool(workersFor(threadCountOf(threads), n, piece));
+    WorkerPool pool(workersFor(threadCountOf(threads), n, dispatch));
     const std::size_t parts = static_cast<std::size_t>(k) + 1;
 
     // The start: each cluster's axis and kappa, a tenth of the data in the
@@ -557,9 +568,18 @@ SetFinding findSets(std::span<const UnitVector> axes, std::span<const double> we
     std::vector<FoundSet> found;
     if (clustering && !clusterAxes.empty()) {
         if (request.automatic) {
+            // K is chosen on a sample of large data (as the k-means starts
+            // are), and the chosen mixture then fitted to all of them.
+            std::vector<UnitVector> sampleAxes;
+            std::vector<double> sampleWeights;
+            const Data all{clusterAxes, clusterWeights};
+            const bool sampled = sampleOf(all, sampleAxes, sampleWeights);
+            const Data sample = sampled ? Data{sampleAxes, sampleWeights} : all;
             double sampleSize = 0.0;
-            for (std::size_t i = 0; i < clusterAxes.size(); ++i)
-                sampleSize += clusterWeights.empty() ? 1.0 : clusterWeights[i];
+            for (std::size_t i = 0; i < sample.size(); ++i)
+                sampleSize += sample.weight(i);
+            finding.criteriaData = sample.size();
+            finding.criteriaSampled = sampled;
             std::optional<WatsonMixture> chosen;
             double bestBic = std::numeric_limits<double>::infinity();
             for (int k = fewestSets; k <= mostAutomaticSets; ++k) {
@@ -570,7 +590,7 @@ SetFinding findSets(std::span<const UnitVector> axes, std::span<const double> we
                 if (static_cast<double>(parameters) >= sampleSize)
                     break;
                 WatsonMixture mixture =
-                    fitWatsonMixture(clusterAxes, clusterWeights, k, request.seed, request.restarts,
+                    fitWatsonMixture(sample.axes, sample.weights, k, request.seed, request.restarts,
                                      request.threads);
                 const double bic = -2.0 * mixture.logLikelihood + parameters * std::log(sampleSize);
                 finding.criteria.push_back({k, mixture.logLikelihood, parameters, bic});
@@ -580,6 +600,9 @@ SetFinding findSets(std::span<const UnitVector> axes, std::span<const double> we
                     chosen = std::move(mixture);
                 }
             }
+            if (chosen && sampled)
+                chosen = fitWatsonMixture(clusterAxes, clusterWeights, *finding.chosenK,
+                                          request.seed, request.restarts, request.threads);
             if (chosen) {
                 finding.backgroundProportion = chosen->backgroundProportion;
                 for (const WatsonComponent& component : chosen->components) {

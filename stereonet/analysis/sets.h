@@ -99,6 +99,10 @@ struct SetFinding {
     std::vector<SetCountCriterion> criteria;
     std::optional<int> chosenK;
     std::optional<double> backgroundProportion;
+    // The data the criteria are of: all those clustered, or every stride-th
+    // of them above 50,000 (the chosen K is then fitted to all).
+    std::size_t criteriaData = 0;
+    bool criteriaSampled = false;
 };
 
 // The sets of the axes. weights is empty (every datum weighs 1) or holds a
