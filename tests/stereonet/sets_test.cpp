@@ -148,6 +148,20 @@ TEST(SetFinding, TheSameSeedGivesTheSameSetsOnAnyNumberOfThreads) {
         for (std::size_t s = 0; s < one.sets.size(); ++s)
             EXPECT_EQ(one.sets[s].centre, seven.sets[s].centre);
     }
+    // Past 50,000 data the restarts run on a sample, the best refined on all.
+    const MixtureSample large =
+        mixtureSample({{315, 10, 40, 25000}, {225, 5, 20, 20000}, {80, 70, 50, 15000}}, 6000, 13);
+    SetFindingRequest kMeans;
+    kMeans.k = 3;
+    kMeans.threads = 1;
+    const SetFinding oneLarge = findSets(large.axes, {}, kMeans);
+    kMeans.threads = 7;
+    EXPECT_EQ(oneLarge.assignment, findSets(large.axes, {}, kMeans).assignment);
+    const std::vector<int> match =
+        matchSets(oneLarge, {{315, 10, 40, 0}, {225, 5, 20, 0}, {80, 70, 50, 0}});
+    for (int m : match)
+        EXPECT_GE(m, 0);
+
     // Another seed starts elsewhere; five clusters of three sets are not
     // all the same from every start.
     SetFindingRequest request;
