@@ -344,6 +344,9 @@ struct Workbench::State {
     // The sets last loaded and what they were loaded from.
     std::string loadedKey;
     std::vector<std::unique_ptr<LoadedFigureSet>> loaded;
+    // The last statistics given and what they were of.
+    std::string statisticsKey;
+    json statisticsAnswer;
     // The last figure's density, for the pointer.
     std::unique_ptr<DensityMatrix> density;
     DiagramGeometry densityGeometry;
@@ -552,7 +555,9 @@ struct Workbench::State {
     // The sets of the description, loaded once for as long as the data,
     // hemisphere and rotation stay the same; each time made ready for the
     // description's density settings.
-    std::vector<FigureSet> load(const FigureDescription& figure) {
+    // What the sets of a description are loaded from: its data, the set
+    // colours, the hemisphere and rotation, the tables of hand-drawn sets.
+    std::string loadKey(const FigureDescription& figure) const {
         json key = json::array();
         for (const FigureData& data : figure.data) {
             json entry = {data.path,
@@ -575,7 +580,11 @@ struct Workbench::State {
                            figure.net.rotation->angle});
         for (const auto& [name, bytes] : setTables)
             key.push_back({name, std::hash<std::string>()(bytes)});
-        const std::string keyText = key.dump();
+        return key.dump();
+    }
+
+    std::vector<FigureSet> load(const FigureDescription& figure) {
+        const std::string keyText = loadKey(figure);
         if (keyText != loadedKey) {
             loaded.clear();
             loadedKey.clear();
@@ -863,20 +872,27 @@ json Workbench::statistics(const json& request) {
     DiagramSettings settings;
     settings.figure = Figure::Contoured;
     settings.rotation = figure.net.rotation;
-    std::vector<std::unique_ptr<LoadedFigureSet>> loaded;
     FigureDescription counted = figure;
     counted.net.hemisphere = Hemisphere::Lower;
     counted.net.projection = Projection::EqualArea;
     counted.layers.clear();
-    try {
-        loaded = loadFigureData(counted, st.paths());
-    } catch (const FigureDataRefusal& refusal) {
-        badRequest(refusal.what());
-    } catch (const Error& error) {
-        badRequest(readerMessage(error));
+    // Only a change of the data makes other figures: the answer is kept,
+    // and the figure's sets serve when they were loaded the same way.
+    const std::string key = st.loadKey(counted);
+    if (key == st.statisticsKey)
+        return st.statisticsAnswer;
+    std::vector<std::unique_ptr<LoadedFigureSet>> read;
+    if (key != st.loadedKey) {
+        try {
+            read = loadFigureData(counted, st.paths());
+        } catch (const FigureDataRefusal& refusal) {
+            badRequest(refusal.what());
+        } catch (const Error& error) {
+            badRequest(readerMessage(error));
+        }
     }
     json list = json::array();
-    for (auto& set : loaded) {
+    for (auto& set : key == st.loadedKey ? st.loaded : read) {
         Diagram diagram = prepareDiagram(settings);
         diagram.data = set->diagram.data;
         json entry = {{"name", set->name}, {"color", colourText(set->colour)}};
@@ -893,6 +909,8 @@ json Workbench::statistics(const json& request) {
         }
         list.push_back(entry);
     }
+    st.statisticsKey = key;
+    st.statisticsAnswer = list;
     return list;
 }
 

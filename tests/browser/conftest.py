@@ -52,6 +52,7 @@ def stop_server(served, sig=signal.SIGTERM):
 
 @pytest.fixture(scope="module")
 def server():
-    served = start_server(SAMPLES / "FOLD.ORX")
+    # Run where the samples are, named as a user names them.
+    served = start_server(Path(SAMPLES.name) / "FOLD.ORX", cwd=SAMPLES.parent)
     yield served
     assert stop_server(served) == 0
