@@ -469,8 +469,16 @@ struct Workbench::State {
         return text;
     }
 
+    // STEM-sets.csv, unless another file held would give or has that name:
+    // then STEM-ID-sets.csv.
     std::string setTableName(const Source& s) const {
-        return std::filesystem::path(s.name).stem().string() + "-sets.csv";
+        const std::string stem = std::filesystem::path(s.name).stem().string();
+        const std::string name = stem + "-sets.csv";
+        const bool shared = std::any_of(sources.begin(), sources.end(), [&](const Source& other) {
+            return other.id != s.id &&
+                   (other.name == name || std::filesystem::path(other.name).stem() == stem);
+        });
+        return shared ? stem + "-" + std::to_string(s.id) + "-sets.csv" : name;
     }
 
     // The description of a figure request: the figure file's own keys and

@@ -144,6 +144,21 @@ def test_a_title_of_quotes_and_backslashes_is_drawn_as_given(server):
     assert "the &quot;north&quot; face \\ 2 [net] = x" in svg or 'the "north" face \\ 2 [net] = x' in svg
 
 
+def test_an_upload_named_as_a_table_of_sets_is_not_taken_for_it(server):
+    # FOLD.ORX's sets by hand go to FOLD-sets.csv, unless a file held has
+    # that name: then the sets drawn are still those of FOLD.ORX.
+    response, text = request(server, "POST", "/api/upload?name=FOLD-sets.csv",
+                             b"trend,plunge\n10,10\n")
+    assert response.status == 200, text
+    window = {"source": 1, "set": "S1", "trend": 200, "plunge": 30, "angle": 20}
+    response, text = request(server, "POST", "/api/figure",
+                             {"data": [{"source": 1}], "layer": [{"kind": "points"}],
+                              "windows": [window]})
+    assert response.status == 200, text
+    counts = {s["name"]: s["count"] for s in json.loads(text)["sets"]}
+    assert sum(counts.values()) == 36 and counts["S1"] > 0
+
+
 @pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM])
 def test_a_signal_ends_the_server_cleanly(sig):
     served = start_server(SAMPLES / "FOLD.ORX")
