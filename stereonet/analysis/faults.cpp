@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <random>
 
 namespace stereonet {
 
@@ -486,6 +487,44 @@ std::vector<double> misfitAngles(std::span<const Fault> faults, const StressAxes
                        : 90.0);
     }
     return angles;
+}
+
+StressAxes stressOfAxes(const Vector3& sigma1, const Vector3& sigma3, double r) {
+    StressAxes axes;
+    axes.sigma1 = unit(sigma1);
+    axes.sigma3 = unit(sum(sigma3, scaled(axes.sigma1, -dot(sigma3, axes.sigma1))));
+    axes.sigma2 = cross(axes.sigma3, axes.sigma1);
+    axes.r = r;
+    return axes;
+}
+
+std::vector<Fault> syntheticFaults(const StressAxes& stress, std::size_t count, double noiseDegrees,
+                                   std::uint64_t seed) {
+    const Eigen::Matrix3d tensor = tensorOf(stress);
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    std::vector<Fault> faults;
+    while (faults.size() < count) {
+        Vector3 n = unit({gauss(random), gauss(random), std::fabs(gauss(random))});
+        const double dip = std::acos(std::clamp(n[2], -1.0, 1.0)) * degrees;
+        double dipDirection = std::atan2(n[0], n[1]) * degrees;
+        if (dipDirection < 0)
+            dipDirection += 360.0;
+        const Eigen::Vector3d normal = eigenOf(hangingWallNormal(dipDirection, dip));
+        const Eigen::Vector3d shear = shearTraction(tensor, normal);
+        // The largest shear traction of a reduced tensor of s1 - s3 = 1 is 1/2.
+        if (shear.norm() < 0.05 * 0.5)
+            continue;
+        const Eigen::Vector3d along = shear.normalized();
+        const Eigen::Vector3d across = normal.cross(along);
+        const double turn = gauss(random) * noiseDegrees * radians;
+        Fault fault;
+        fault.dipDirection = dipDirection;
+        fault.dip = dip;
+        fault.slip = vectorOfEigen(std::cos(turn) * along + std::sin(turn) * across);
+        faults.push_back(fault);
+    }
+    return faults;
 }
 
 double axisAngle(const Vector3& a, const Vector3& b) {

@@ -183,6 +183,18 @@ struct StressBootstrap {
 StressBootstrap bootstrapStress(std::span<const Fault> faults, const StressAxes& best,
                                 std::uint32_t resamples, std::uint64_t seed, int threads = 0);
 
+// Synthetic faults of a known stress, for tests and benchmarks: count
+// planes of normals uniform on the upper hemisphere, each slipping along
+// the stress's shear traction on it (planes of little shear, under a
+// twentieth of the largest, left out), the slip turned in its plane by a
+// Gaussian angle of noiseDegrees standard deviation; from the seed.
+std::vector<Fault> syntheticFaults(const StressAxes& stress, std::size_t count, double noiseDegrees,
+                                   std::uint64_t seed);
+
+// The principal axes of sigma 1 and sigma 3 given (sigma 3 made normal to
+// sigma 1 first), sigma 2 = sigma 3 x sigma 1, and R.
+StressAxes stressOfAxes(const Vector3& sigma1, const Vector3& sigma3, double r);
+
 // The angle between two axes, 0 to 90 degrees.
 double axisAngle(const Vector3& a, const Vector3& b);
 

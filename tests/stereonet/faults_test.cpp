@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -128,62 +127,20 @@ TEST(FaultTable, RefusesBadRowsByLineAndColumn) {
     EXPECT_NEAR(angleBetween(faults[0].slip, vectorOfLine(90, 60)), 0.0, 1e-9);
 }
 
-// The principal frame of a known stress and faults slipping along its
-// resolved shear, their slips turned in their planes by 10 degrees of
-// Gaussian noise.
+// Faults of a known stress slipping along its resolved shear, their slips
+// turned in their planes by 10 degrees of Gaussian noise.
 TEST(StressInversion, RecoversAKnownStressFromNoisySyntheticFaults) {
     const Vector3 sigma1 = vectorOfLine(30, 60);
-    // Perpendicular to sigma1: the horizontal line across its trend, and
-    // the third by the cross product.
     const Vector3 sigma3 = vectorOfLine(120, 0);
-    const Vector3 sigma2{sigma1[1] * sigma3[2] - sigma1[2] * sigma3[1],
-                         sigma1[2] * sigma3[0] - sigma1[0] * sigma3[2],
-                         sigma1[0] * sigma3[1] - sigma1[1] * sigma3[0]};
     const double ratio = 0.4;
-    // Tension positive: -(1 v1 v1^T + R v2 v2^T + 0 v3 v3^T).
-    double stress[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            stress[i][j] = -(sigma1[i] * sigma1[j] + ratio * sigma2[i] * sigma2[j]);
-    std::mt19937_64 random(7);
-    std::normal_distribution<double> gauss(0.0, 1.0);
-    std::normal_distribution<double> noise(0.0, 10.0);
-    std::vector<Fault> faults;
-    while (faults.size() < 200) {
-        Vector3 n{gauss(random), gauss(random), std::fabs(gauss(random))};
-        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (double& x : n)
-            x /= length;
-        const double dip = std::acos(n[2]) * 180.0 / M_PI;
-        double dipDirection = std::atan2(n[0], n[1]) * 180.0 / M_PI;
-        if (dipDirection < 0)
-            dipDirection += 360.0;
-        const Vector3 normal = hangingWallNormal(dipDirection, dip);
-        Vector3 traction{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                traction[i] += stress[i][j] * normal[j];
-        const double along =
-            traction[0] * normal[0] + traction[1] * normal[1] + traction[2] * normal[2];
-        Vector3 shear{traction[0] - along * normal[0], traction[1] - along * normal[1],
-                      traction[2] - along * normal[2]};
-        const double size =
-            std::sqrt(shear[0] * shear[0] + shear[1] * shear[1] + shear[2] * shear[2]);
-        if (size < 0.05)
-            continue;
-        for (double& x : shear)
-            x /= size;
-        // Turned about the normal by the noise.
-        const double turn = noise(random) * M_PI / 180.0;
-        const Vector3 across{normal[1] * shear[2] - normal[2] * shear[1],
-                             normal[2] * shear[0] - normal[0] * shear[2],
-                             normal[0] * shear[1] - normal[1] * shear[0]};
-        Fault fault;
-        fault.dipDirection = dipDirection;
-        fault.dip = dip;
-        for (int i = 0; i < 3; ++i)
-            fault.slip[i] = std::cos(turn) * shear[i] + std::sin(turn) * across[i];
-        faults.push_back(fault);
+    const StressAxes known = stressOfAxes(sigma1, sigma3, ratio);
+    EXPECT_NEAR(axisAngle(known.sigma2, vectorOfLine(210, 30)), 0.0, 1e-9);
+    const std::vector<Fault> faults = syntheticFaults(known, 200, 10.0, 7);
+    ASSERT_EQ(faults.size(), 200u);
+    // Each fault slips within its plane.
+    for (const Fault& fault : faults) {
+        const Vector3 n = hangingWallNormal(fault.dipDirection, fault.dip);
+        EXPECT_NEAR(n[0] * fault.slip[0] + n[1] * fault.slip[1] + n[2] * fault.slip[2], 0.0, 1e-12);
     }
     const StressAxes found = invertStress(faults);
     EXPECT_LT(axisAngle(found.sigma1, sigma1), 5.0);
@@ -206,6 +163,16 @@ TEST(StressInversion, RecoversAKnownStressFromNoisySyntheticFaults) {
     EXPECT_LT(one.confidence95[0], 15.0);
     EXPECT_LE(one.rLow, found.r);
     EXPECT_GE(one.rHigh, found.r);
+
+    // Under a vertical sigma 1 every fault is normal: its hanging wall
+    // moves down, and the inversion of them finds sigma 1 near vertical
+    // (Michael's method takes every shear as of one magnitude, so even
+    // exact slips leave it a little off).
+    const StressAxes vertical = stressOfAxes(vectorOfLine(0, 90), vectorOfLine(75, 0), 0.5);
+    const std::vector<Fault> normal = syntheticFaults(vertical, 50, 0.0, 3);
+    for (const Fault& fault : normal)
+        EXPECT_LT(fault.slip[2], 0.0);
+    EXPECT_LT(axisAngle(invertStress(normal).sigma1, vectorOfLine(0, 90)), 3.0);
 
     // Too few faults.
     EXPECT_THROW(invertStress(std::span(faults).first(3)), Error);
