@@ -394,6 +394,12 @@ std::string kindWords(LayerKind kind) {
         return "flexural toppling";
     case LayerKind::DirectToppling:
         return "direct toppling";
+    case LayerKind::Faults:
+        return "faults";
+    case LayerKind::Hoeppener:
+        return "Hoeppener plot";
+    case LayerKind::RightDihedra:
+        return "right dihedra";
     }
     return "layer";
 }
@@ -423,6 +429,8 @@ struct FigureCanvas::State {
     struct DensityLegend {
         std::vector<std::string> levelLabels;
         DensityMethod method = DensityMethod::Cone;
+        // The right dihedra: levels in percent of the faults.
+        bool percentOfFaults = false;
         bool fill = false;
         ColourMap colourMap = ColourMap::Viridis;
         bool lines = true;
@@ -852,6 +860,7 @@ bool FigureCanvas::density(const Diagram& diagram, const DeviceFrame& frame,
     settings.levelCount = static_cast<int>(std::min<std::size_t>(levels.size(), maxContourLevels));
     State::DensityLegend legend;
     legend.method = diagram.settings.densityMethod;
+    legend.percentOfFaults = layer && layer->style.kind == LayerKind::RightDihedra;
     for (int k = 0; k < settings.levelCount; ++k) {
         settings.level[k] = levels[k].value;
         legend.levelLabels.push_back(levels[k].label);
@@ -1021,6 +1030,7 @@ void FigureCanvas::finish(const Diagram& diagram) {
     // say, share one list of levels; each keeps its maximum's line.
     auto sameScale = [](const State::DensityLegend& a, const State::DensityLegend& b) {
         return a.levelLabels == b.levelLabels && a.method == b.method && a.fill == b.fill &&
+               a.percentOfFaults == b.percentOfFaults &&
                a.colourMap == b.colourMap;
     };
     // A density's maximum: its mark and "maximum V at T/P".
@@ -1050,9 +1060,17 @@ void FigureCanvas::finish(const Diagram& diagram) {
         // The unit of the method's levels in two lines.
         const DensityMethod method = density.method;
         const bool sigma = isSigmaMethod(method);
-        figureText(p, s.box, x, y, sigma ? "sigma" : "multiples of", size);
+        figureText(p, s.box, x, y,
+                   density.percentOfFaults ? "percent of faults"
+                   : sigma                 ? "sigma"
+                                           : "multiples of",
+                   size);
         y += step * 0.8;
-        figureText(p, s.box, x, y, std::string(describeDensityMethod(method).figureLegend), size);
+        figureText(p, s.box, x, y,
+                   density.percentOfFaults
+                       ? std::string("in P quadrants")
+                       : std::string(describeDensityMethod(method).figureLegend),
+                   size);
         y += step;
         // The line of a classic density keeps its grey; a layer's its colour.
         const Colour edge = density.lines && !shared
@@ -1178,6 +1196,13 @@ void FigureCanvas::finish(const Diagram& diagram) {
             case LayerKind::SmallCircles:
                 entry(style.label, lineSample(smallColour, 0.25 * u, {}));
                 break;
+            case LayerKind::Faults:
+                entry(style.label, lineSample(colour, circleWidth, circleDash));
+                break;
+            case LayerKind::Hoeppener:
+                entry(style.label, symbolSample(true));
+                break;
+            case LayerKind::RightDihedra:
             case LayerKind::Density: {
                 const bool filledOnly = !style.contourLines && style.fillBands;
                 const Colour sample = filledOnly ? bandColour(style.colourMap, 1, 1)

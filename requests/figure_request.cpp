@@ -2,6 +2,7 @@
 
 #include "devices/byte_sink.h"
 #include "platform/files.h"
+#include "requests/fault_figure.h"
 #include "stereonet/render/render_figure.h"
 
 #include <filesystem>
@@ -95,15 +96,22 @@ std::optional<FigureFormat> figureFormatOfPath(const std::string& path) {
     return figureFormatOfName(std::string_view(extension).substr(1));
 }
 
-void drawFigure(const FigureDescription& figure, const std::string& outputPath, FigureFormat format,
+void drawFigure(const FigureDescription& given, const std::string& outputPath, FigureFormat format,
                 const FigureDataPaths& paths) {
+    // A figure file's fault layers take their faults from their sets' tables.
+    FigureDescription figure = given;
+    completeFaultLayers(figure, paths);
     std::vector<std::unique_ptr<LoadedFigureSet>> loaded = loadFigureData(figure, paths);
     std::vector<std::string> names;
     for (const auto& set : loaded)
         names.push_back(set->name);
     checkFigureDescription(figure, names);
     std::vector<FigureSet> sets = figureSetsOf(loaded);
+    drawFigureSets(figure, sets, outputPath, format);
+}
 
+void drawFigureSets(const FigureDescription& figure, std::vector<FigureSet>& sets,
+                    const std::string& outputPath, FigureFormat format) {
     std::optional<ReplacementFile> output;
     std::unique_ptr<ByteSink> sink;
     if (outputPath == "-") {

@@ -45,3 +45,7 @@ std::optional<FigureFormat> figureFormatOfPath(const std::string& path);
 // there, FigureFailure when cairo fails.
 void drawFigure(const stereonet::FigureDescription& figure, const std::string& outputPath,
                 FigureFormat format, const stereonet::FigureDataPaths& paths = {});
+// The drawing of a figure over sets loaded or made by the caller.
+void drawFigureSets(const stereonet::FigureDescription& figure,
+                    std::vector<stereonet::FigureSet>& sets, const std::string& outputPath,
+                    FigureFormat format);

@@ -243,6 +243,22 @@ double millimetresOption(const char* option, const std::string& text, double low
     return *value;
 }
 
+double degreesOption(const char* option, const std::string& text, double low, double high) {
+    const auto value = parseNumberToken(trimmed(text));
+    if (!value || !(*value >= low && *value <= high))
+        refuse(std::string(option) + ": must be degrees of " + shortNumber(low) + " to " +
+               shortNumber(high));
+    return *value;
+}
+
+long wholeNumberOption(const char* option, const std::string& text, long low, long high) {
+    const auto value = integerToken(trimmed(text));
+    if (!value || *value < low || *value > high)
+        refuse(std::string(option) + ": must be a whole number, " + std::to_string(low) + " to " +
+               std::to_string(high));
+    return *value;
+}
+
 int dpiOption(const std::string& text) {
     const auto value = integerToken(trimmed(text));
     if (!value || *value < smallestDpi || *value > largestDpi)

@@ -144,6 +144,10 @@ void requireFolderOf(const std::string& option, const std::string& path);
 std::string shortNumber(double value);
 
 double millimetresOption(const char* option, const std::string& text, double low, double high);
+// "--option: must be degrees of LOW to HIGH" for another text.
+double degreesOption(const char* option, const std::string& text, double low, double high);
+// "--option: must be a whole number, LOW to HIGH" for another text.
+long wholeNumberOption(const char* option, const std::string& text, long low, long high);
 
 int dpiOption(const std::string& text);
 

@@ -497,6 +497,26 @@ CLI::App* addPlotCommand(CLI::App& app, PlotOptions& o) {
     plot->add_option("--save-figure", o.saveFigure,
                      "Also write the figure file (FILE.toml) of these options, for orivex figure")
         ->type_name("FILE");
+    plot->add_flag("--faults", o.faults,
+                   "Figure of a table of faults: the planes with slip arrows (the hanging "
+                   "wall's movement), the P and T axes and the kinematic axes");
+    plot->add_flag("--hoeppener", o.hoeppener,
+                   "Figure of a table of faults: the Hoeppener plot, poles with slip arrows");
+    plot->add_flag("--dihedra", o.dihedra,
+                   "Figure of a table of faults: the right dihedra, percent of the faults whose "
+                   "compressional quadrants hold each direction, contoured");
+    plot->add_flag("--stress", o.stress,
+                   "Figure of a table of faults: the stress axes of the inversion (at least 4 "
+                   "faults) with their bootstrap clouds");
+    plot->add_option("--bootstrap", o.bootstrap,
+                     "--stress: bootstrap resamples, 0 to 100000 (default 1000)")
+        ->type_name("N");
+    plot->add_option("--seed", o.seed, "--stress: the seed of the resampling (default 1)")
+        ->type_name("N");
+    plot->add_option("--slip-tolerance", o.slipTolerance,
+                     "A table of faults: the largest angle of a slip line off its plane, 0 to 90 "
+                     "degrees (default 10)")
+        ->type_name("DEG");
     return plot;
 }
 
@@ -522,6 +542,9 @@ BatchPlot plotOfArguments(const std::vector<std::string>& arguments, const std::
     } catch (const CLI::ParseError& error) {
         refuse(error.what());
     }
+    if (o.faultFigure())
+        refuse("--faults, --hoeppener, --dihedra and --stress: draw a figure of a table of "
+               "faults, as orivex plot does; faults() gives their figures as numbers");
     const PlotRequest request = requestOf(o, *plot);
     if (request.oneFigure)
         refuse("--by, --where, --names and --colors: draw a figure of several data sets; "

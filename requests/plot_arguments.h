@@ -72,6 +72,15 @@ struct PlotOptions {
     // The data files whose sets the table in dataPaths holds, when the
     // command has found them: the table stands for them, read as written.
     std::vector<std::string> setsOf;
+    // A table of faults (requests/fault_figure.h).
+    bool faults = false;
+    bool hoeppener = false;
+    bool dihedra = false;
+    bool stress = false;
+    std::string bootstrap = "1000";
+    std::string seed = "1";
+    std::string slipTolerance = "10";
+    bool faultFigure() const { return faults || hoeppener || dihedra || stress; }
 };
 
 // What one call plots, before each data file's own names are filled in.

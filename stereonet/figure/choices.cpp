@@ -142,7 +142,7 @@ const ChoiceTable<LineDash>& dashChoices() {
 }
 
 const ChoiceTable<LayerKind>& layerKindChoices() {
-    static constexpr std::array<Choice<LayerKind>, 11> choices{{
+    static constexpr std::array<Choice<LayerKind>, 14> choices{{
         {"density", LayerKind::Density},
         {"points", LayerKind::Points},
         {"great-circles", LayerKind::GreatCircles},
@@ -154,6 +154,9 @@ const ChoiceTable<LayerKind>& layerKindChoices() {
         {"wedge-sliding", LayerKind::WedgeSliding},
         {"flexural-toppling", LayerKind::FlexuralToppling},
         {"direct-toppling", LayerKind::DirectToppling},
+        {"faults", LayerKind::Faults},
+        {"hoeppener", LayerKind::Hoeppener},
+        {"right-dihedra", LayerKind::RightDihedra},
     }};
     static const auto table = tableOf(choices, LayerKind::Points);
     return table;

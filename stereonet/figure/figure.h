@@ -1,11 +1,14 @@
 #pragma once
 
+#include "stereonet/core/density_matrix.h"
 #include "stereonet/core/density_methods.h"
 #include "stereonet/diagram/settings.h"
 #include "stereonet/figure/choices.h"
 #include "stereonet/figure/style.h"
 #include "stereonet/formats/tables.h"
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +86,14 @@ struct KinematicZones {
     std::string secondaryLabel;
 };
 
+// A fault of a fault layer: its plane and the hanging wall's movement, a
+// unit vector east, north, up in the plane.
+struct FigureFault {
+    double dipDirection = 0.0;
+    double dip = 0.0;
+    std::array<double, 3> slip{0.0, 0.0, -1.0};
+};
+
 struct FigureLayer {
     LayerKind kind = LayerKind::Points;
     // The data set the layer draws, by name; empty for every set (points and
@@ -119,6 +130,11 @@ struct FigureLayer {
     std::vector<SmallCircle> cones;
     // A kinematic layer: its slope and zones.
     KinematicZones kinematic;
+    // A fault layer: the faults (filled from its data set's fault table
+    // when the description comes from a figure file), and for the right
+    // dihedra the percentage of them at every node of the grid.
+    std::vector<FigureFault> faults;
+    std::shared_ptr<const DensityMatrix> values;
 };
 
 struct FigureDescription {

@@ -406,6 +406,10 @@ FigureDescription readFigureText(std::string_view text, const std::string& path,
             zones.topplingLateral = keys.number("toppling_lateral", 0, 90, "0 to 90 degrees")
                                         .value_or(zones.topplingLateral);
         }
+        if (isFaultLayer(layer.kind) && layer.data.empty())
+            throw Error(path, lineOf(*layerTables[i]),
+                        keys.name("data") + ": is needed for a fault layer: the data set of a "
+                                            "table of faults");
         if (layer.kind == LayerKind::SmallCircles && layer.cones.empty())
             throw Error(path, lineOf(*layerTables[i]),
                         keys.name("cones") +
@@ -598,6 +602,13 @@ std::string figureFileText(const FigureDescription& figure, const std::string& p
             break;
         case LayerKind::Eigen:
         case LayerKind::Mean:
+        case LayerKind::Faults:
+        case LayerKind::Hoeppener:
+            break;
+        case LayerKind::RightDihedra:
+            entry.insert("grid", static_cast<std::int64_t>(layer.grid));
+            entry.insert("draw", std::string(densityDrawingChoices().wordOf(layer.drawing)));
+            entry.insert("colormap", std::string(colourMapChoices().wordOf(layer.colourMap)));
             break;
         case LayerKind::PlanarSliding:
         case LayerKind::WedgeSliding:

@@ -22,7 +22,10 @@ enum class LineDash { Solid, Dashed, Dotted };
 
 // What one layer of a figure draws.
 // The kinematic kinds draw the critical zones of one mode of the kinematic
-// analysis of a slope with the circles and lines that bound them.
+// analysis of a slope with the circles and lines that bound them. The fault
+// kinds draw fault-slip data: the faults as great circles with an arrow at
+// the slip line in the hanging wall's movement, the Hoeppener plot (the
+// poles with those arrows), the right dihedra contoured.
 enum class LayerKind {
     Density,
     Points,
@@ -34,8 +37,15 @@ enum class LayerKind {
     PlanarSliding,
     WedgeSliding,
     FlexuralToppling,
-    DirectToppling
+    DirectToppling,
+    Faults,
+    Hoeppener,
+    RightDihedra
 };
+constexpr bool isFaultLayer(LayerKind kind) {
+    return kind == LayerKind::Faults || kind == LayerKind::Hoeppener ||
+           kind == LayerKind::RightDihedra;
+}
 constexpr bool isKinematicLayer(LayerKind kind) {
     return kind == LayerKind::PlanarSliding || kind == LayerKind::WedgeSliding ||
            kind == LayerKind::FlexuralToppling || kind == LayerKind::DirectToppling;

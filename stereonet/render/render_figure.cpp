@@ -9,6 +9,8 @@
 #include "stereonet/render/frame.h"
 #include "stereonet/render/scatter.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -283,6 +285,73 @@ Diagram densityDiagramOf(const Diagram& net, const FigureLayer& layer,
     return density;
 }
 
+// A direction (east, north, up) as the azimuth and colatitude of its lower
+// end, in radians.
+std::pair<double, double> lowerDirection(std::array<double, 3> v) {
+    if (v[2] > 0)
+        v = {-v[0], -v[1], -v[2]};
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    double azimuth = std::atan2(v[0], v[1]);
+    if (azimuth < 0)
+        azimuth += 2 * std::numbers::pi;
+    return {azimuth, std::acos(std::clamp(-v[2] / length, -1.0, 1.0))};
+}
+
+// The faults of a fault layer: each plane's great circle and an arrow at its
+// slip line (Faults), or its pole and an arrow through it (Hoeppener), the
+// arrow pointing the way the hanging wall moves on the map (the horizontal
+// part of its slip): out of the centre for a normal fault, into it for a
+// reverse one, along the strike for a strike-slip one.
+void drawFaults(Drawing& drawing, const FigureLayer& layer) {
+    // East and north on the device, from the projection about the centre.
+    const CanvasPoint centre = toDevicePoint(drawing, 0.0, 0.0);
+    const CanvasPoint edge = toDevicePoint(drawing, 0.0, std::numbers::pi / 2);
+    const double radius = std::hypot(edge.x - centre.x, edge.y - centre.y);
+    const CanvasPoint east = toDevicePoint(drawing, std::numbers::pi / 2, std::numbers::pi / 2);
+    const double eastX = (east.x - centre.x) / radius;
+    const double eastY = (east.y - centre.y) / radius;
+    const double northX = (edge.x - centre.x) / radius;
+    const double northY = (edge.y - centre.y) / radius;
+    const bool hoeppener = layer.kind == LayerKind::Hoeppener;
+    const double length = radius * (hoeppener ? 0.09 : 0.08);
+    for (const FigureFault& fault : layer.faults) {
+        const double a = fault.dipDirection / 180.0 * std::numbers::pi;
+        const double d = fault.dip / 180.0 * std::numbers::pi;
+        // The pole: the lower end of the normal.
+        const std::array<double, 3> pole{-std::sin(a) * std::sin(d), -std::cos(a) * std::sin(d),
+                                         -std::cos(d)};
+        const auto [poleAzimuth, poleColatitude] = lowerDirection(pole);
+        if (!hoeppener)
+            drawGreatCircle(drawing, poleAzimuth, poleColatitude);
+        const std::array<double, 3>& s = fault.slip;
+        const auto [azimuth, colatitude] = lowerDirection(hoeppener ? pole : s);
+        const CanvasPoint base = toDevicePoint(drawing, azimuth, colatitude);
+        if (hoeppener)
+            drawing.canvas.datum(base.x, base.y, 1, true);
+        double dx = s[0] * eastX + s[1] * northX;
+        double dy = s[0] * eastY + s[1] * northY;
+        const double norm = std::hypot(dx, dy);
+        // A slip straight down or up has no way on the map.
+        if (norm < 1e-9)
+            continue;
+        dx /= norm;
+        dy /= norm;
+        // A Hoeppener arrow is centred on its pole.
+        const double fromX = hoeppener ? base.x - dx * length / 2 : base.x;
+        const double fromY = hoeppener ? base.y - dy * length / 2 : base.y;
+        const double tipX = fromX + dx * length;
+        const double tipY = fromY + dy * length;
+        drawing.canvas.line(fromX, fromY, tipX, tipY);
+        const double head = length * 0.4;
+        const double c = std::cos(0.45);
+        const double sn = std::sin(0.45);
+        drawing.canvas.line(tipX, tipY, tipX - head * (dx * c - dy * sn),
+                            tipY - head * (dy * c + dx * sn));
+        drawing.canvas.line(tipX, tipY, tipX - head * (dx * c + dy * sn),
+                            tipY - head * (dy * c - dx * sn));
+    }
+}
+
 } // namespace
 
 FigureDrawn renderFigure(const FigureDescription& figure, std::vector<FigureSet>& sets,
@@ -341,25 +410,37 @@ FigureDrawn renderFigure(const FigureDescription& figure, std::vector<FigureSet>
         const FigureLayer& layer = figure.layers[index];
         std::vector<FigureSet*> chosen = setsOfLayer(layer, index, sets);
         switch (layer.kind) {
+        case LayerKind::RightDihedra:
         case LayerKind::Density: {
+            const bool given = layer.kind == LayerKind::RightDihedra;
             auto drawDensity = [&](const std::vector<FigureSet*>& of, LayerStyle style) {
                 std::vector<RecordSource*> sources;
-                Diagram density = densityDiagramOf(net, layer, of, sources);
+                Diagram density =
+                    densityDiagramOf(net, layer, given ? std::vector<FigureSet*>{} : of, sources);
                 const DiagramSettings& settings = density.settings;
-                if (density.data.sampleSize == 0)
-                    return;
-                JoinedRecords records(sources);
                 DensityMatrix counted;
                 DensityMatrix* counts = &counted;
-                const FigureSet* only = of.size() == 1 ? of.front() : nullptr;
-                if (only && only->counts && only->diagram->settings.gridSize == settings.gridSize &&
-                    only->diagram->settings.densityMethod == settings.densityMethod &&
-                    only->diagram->settings.sigma == settings.sigma &&
-                    only->diagram->settings.average == settings.average)
-                    counts = only->counts;
-                else
-                    countDensity(density, records, counted);
-                prepareDensityForContouring(density, *counts);
+                if (given) {
+                    // The values as given, node by node: nothing to count.
+                    if (!layer.values || layer.faults.empty())
+                        return;
+                    density.data.sampleSize = static_cast<std::int32_t>(layer.faults.size());
+                    counted = *layer.values;
+                } else {
+                    if (density.data.sampleSize == 0)
+                        return;
+                    JoinedRecords records(sources);
+                    const FigureSet* only = of.size() == 1 ? of.front() : nullptr;
+                    if (only && only->counts &&
+                        only->diagram->settings.gridSize == settings.gridSize &&
+                        only->diagram->settings.densityMethod == settings.densityMethod &&
+                        only->diagram->settings.sigma == settings.sigma &&
+                        only->diagram->settings.average == settings.average)
+                        counts = only->counts;
+                    else
+                        countDensity(density, records, counted);
+                    prepareDensityForContouring(density, *counts);
+                }
                 if (layer.levels.automatic) {
                     const DensityPeak peak = densityMaximum(*counts, density.geometry);
                     density.settings.contourLevels = automaticLevels(peak.value, layer.method);
@@ -399,7 +480,22 @@ FigureDrawn renderFigure(const FigureDescription& figure, std::vector<FigureSet>
                 style.label = layer.label;
             if (!named && !oneSet)
                 style.classic = !layer.colour && layer.label.empty();
+            if (given) {
+                style.classic = false;
+                style.label = layer.label.empty() ? "right dihedra" : layer.label;
+            }
             drawDensity(chosen, style);
+            break;
+        }
+        case LayerKind::Faults:
+        case LayerKind::Hoeppener: {
+            LayerStyle style = styleOf(layer, chosen.size() == 1 ? chosen.front() : nullptr, "");
+            style.classic = false;
+            if (style.label.empty())
+                style.label = layer.kind == LayerKind::Faults ? "faults" : "Hoeppener plot";
+            canvas.beginLayer(style);
+            drawFaults(drawing, layer);
+            canvas.endLayer();
             break;
         }
         case LayerKind::Points:

@@ -128,8 +128,8 @@ TEST(FigureRefusals, AFigureFileNamesTheKeyItsLineAndWhatIsAccepted) {
          "fig.toml line 2: net.grid: must be true or false"},
         {"[[data]]\nfile = \"joints.csv\"\n[[layer]]\nkind = \"arrows\"\n",
          "fig.toml line 4: layer[1].kind: must be density, points, great-circles, small-circles, "
-         "eigen, mean, maximum, planar-sliding, wedge-sliding, flexural-toppling or "
-         "direct-toppling"},
+         "eigen, mean, maximum, planar-sliding, wedge-sliding, flexural-toppling, "
+         "direct-toppling, faults, hoeppener or right-dihedra"},
         {"[[data]]\nfile = \"joints.csv\"\n[[layer]]\nkind = \"density\"\nlevels = [4, 2]\n",
          "fig.toml line 5: layer[1].levels: must be \"auto\" or 1 to 10 increasing numbers above "
          "0 ([2, 4, 6])"},

@@ -18,27 +18,8 @@ using namespace stereonet;
 
 namespace {
 
-std::string shortText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-double degreesOption(const char* option, const std::string& text, double low, double high) {
-    const auto value = parseNumberToken(orivex::commands::trimmed(text));
-    if (!value || !std::isfinite(*value) || *value < low || *value > high)
-        refuse(std::string(option) + ": must be degrees of " + shortText(low) + " to " +
-               shortText(high));
-    return *value;
-}
-
-long wholeOption(const char* option, const std::string& text, long low, long high) {
-    const auto value = orivex::commands::integerToken(orivex::commands::trimmed(text));
-    if (!value || *value < low || *value > high)
-        refuse(std::string(option) + ": must be a whole number, " + std::to_string(low) + " to " +
-               std::to_string(high));
-    return *value;
-}
+using orivex::commands::degreesOption;
+using orivex::commands::wholeNumberOption;
 
 void run(const FaultsOptions& o, const CLI::App& command, std::ostream& out) {
     if (o.dataPath.empty())
@@ -62,12 +43,12 @@ void run(const FaultsOptions& o, const CLI::App& command, std::ostream& out) {
     options.slipTolerance = degreesOption("--slip-tolerance", o.slipTolerance, 0.0, 90.0);
     FaultAnalysisSettings settings;
     settings.resamples =
-        static_cast<std::uint32_t>(wholeOption("--bootstrap", o.bootstrap, 0, 1000000));
-    settings.seed = static_cast<std::uint64_t>(wholeOption("--seed", o.seed, 0, 1L << 62));
+        static_cast<std::uint32_t>(wholeNumberOption("--bootstrap", o.bootstrap, 0, 1000000));
+    settings.seed = static_cast<std::uint64_t>(wholeNumberOption("--seed", o.seed, 0, 1L << 62));
     if (command.count("--max-misfit") > 0)
         settings.maxMisfit = degreesOption("--max-misfit", o.maxMisfit, 0.0, 180.0);
     if (!o.threads.empty())
-        settings.threads = static_cast<int>(wholeOption("--threads", o.threads, 1, 1024));
+        settings.threads = static_cast<int>(wholeNumberOption("--threads", o.threads, 1, 1024));
     const bool bootstrapGiven = command.count("--bootstrap") > 0;
     settings.stressNeeded = bootstrapGiven || settings.maxMisfit.has_value();
 

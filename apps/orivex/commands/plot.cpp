@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "requests/data_input.h"
+#include "requests/fault_figure.h"
 #include "requests/figure_request.h"
 #include "requests/plot_arguments.h"
 #include "requests/sets_request.h"
@@ -187,6 +188,8 @@ BatchCommand plotCommand() {
                         return code;
                     if (!run)
                         return 0;
+                    if (o->faultFigure())
+                        return exitCodeOf("plot", err, [&] { plotFaultTable(*o, request); });
                     if (request.oneFigure)
                         return plotOneFigure(request, err);
                     int exitCode = 0;
