@@ -91,8 +91,9 @@ TEST(FaultFigure, SlipArrowsPointTheHangingWallsWay) {
         const auto [base, direction] = shaftOf(svg, "layer-1-faults");
         EXPECT_NEAR(direction.x, c.along.x, 1e-4);
         EXPECT_NEAR(direction.y, c.along.y, 1e-4);
-        if (c.side != 0)
+        if (c.side != 0) {
             EXPECT_GT((base.x - centre.x) * c.side, 1.0);
+        }
     }
 }
 
