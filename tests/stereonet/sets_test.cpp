@@ -57,6 +57,10 @@ double worstRecovery(const SetFinding& finding, const MixtureSample& sample,
 const std::vector<MixturePart> threeSets = {
     {315, 10, 40, 900}, {225, 5, 20, 720}, {80, 70, 50, 540}};
 
+// The same, smaller, where a test fits mixtures several times.
+const std::vector<MixturePart> threeSmallSets = {
+    {315, 10, 40, 200}, {225, 5, 20, 160}, {80, 70, 50, 120}};
+
 TEST(SetFinding, RecoversTheAxesAndTheDataOfAMixtureWithScatter) {
     const MixtureSample sample = mixtureSample(threeSets, 240, 7);
     for (const bool automatic : {false, true}) {
@@ -133,7 +137,7 @@ TEST(SetFinding, TakesAnAxisByBothEnds) {
 }
 
 TEST(SetFinding, TheSameSeedGivesTheSameSetsOnAnyNumberOfThreads) {
-    const MixtureSample sample = mixtureSample(threeSets, 240, 5);
+    const MixtureSample sample = mixtureSample(threeSmallSets, 50, 5);
     for (const bool automatic : {false, true}) {
         SetFindingRequest request;
         request.automatic = automatic;
@@ -177,7 +181,7 @@ TEST(SetFinding, TheSameSeedGivesTheSameSetsOnAnyNumberOfThreads) {
 }
 
 TEST(SetFinding, IntegerWeightsCountAsRepeatedData) {
-    const MixtureSample sample = mixtureSample(threeSets, 120, 9);
+    const MixtureSample sample = mixtureSample(threeSmallSets, 50, 9);
     std::vector<UnitVector> repeated;
     std::vector<double> weights;
     for (std::size_t i = 0; i < sample.axes.size(); ++i) {
