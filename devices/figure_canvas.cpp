@@ -384,6 +384,8 @@ std::string kindWords(LayerKind kind) {
         return "eigenvectors";
     case LayerKind::Mean:
         return "mean";
+    case LayerKind::Ellipse:
+        return "ellipse";
     case LayerKind::Maximum:
         return "maximum";
     case LayerKind::PlanarSliding:
@@ -1217,6 +1219,9 @@ void FigureCanvas::finish(const Diagram& diagram) {
                 break;
             case LayerKind::Mean:
                 entry(style.label, meanSample(meanLook));
+                break;
+            case LayerKind::Ellipse:
+                entry(style.label, lineSample(meanLook, circleWidth, circleDash));
                 break;
             case LayerKind::Maximum:
                 entry(style.label, maximumSample(colour));

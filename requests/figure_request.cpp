@@ -67,6 +67,11 @@ FigureDescription describePlot(const DiagramSettings& settings, const FigureOpti
         figure.layers.push_back(layerOf(LayerKind::Eigen));
     if (settings.fisherMean)
         figure.layers.push_back(layerOf(LayerKind::Mean));
+    if (options.ellipse) {
+        FigureLayer ellipse = layerOf(LayerKind::Ellipse);
+        ellipse.confidence = settings.confidence;
+        figure.layers.push_back(ellipse);
+    }
     return figure;
 }
 

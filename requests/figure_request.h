@@ -21,6 +21,9 @@ struct PlotLayerOptions {
     bool contourLabels = false;
     // Levels that follow the data, unless the settings' levels were given.
     bool automaticLevels = true;
+    // The Kent confidence ellipse of each set's mean, at the settings'
+    // confidence.
+    bool ellipse = false;
 };
 
 // The figure the options of one plot describe: the net of the settings,

@@ -126,6 +126,73 @@ stereonet::Rotation rotateOption(const std::string& text) {
     return {values[0], values[1], values[2]};
 }
 
+stereonet::SamplingLine terzaghiOption(const std::string& text) {
+    const std::string_view whole = trimmed(text);
+    const std::size_t slash = whole.find('/');
+    const std::size_t comma = whole.find(',');
+    const auto number = [](std::string_view part) { return parseNumberToken(trimmed(part)); };
+    std::optional<double> trend;
+    std::optional<double> plunge;
+    std::optional<double> largest = 10.0;
+    if (slash != std::string_view::npos) {
+        trend = number(whole.substr(0, slash));
+        plunge =
+            number(whole.substr(slash + 1, comma == std::string_view::npos ? std::string_view::npos
+                                                                           : comma - slash - 1));
+        if (comma != std::string_view::npos)
+            largest = number(whole.substr(comma + 1));
+    }
+    if (!trend || !plunge || !largest || comma < slash || !acceptableTrend(*trend) ||
+        !acceptablePlunge(*plunge) || !(*largest >= 1.0 && *largest <= stereonet::largestWeight))
+        refuse("--terzaghi: must be TREND/PLUNGE[,MAX] of the sampling line in degrees, trend " +
+               std::string(trendRange) + ", plunge " + std::string(plungeRange) +
+               ", the largest weight MAX 1 to 1000 (default 10)");
+    return {*trend, *plunge, *largest};
+}
+
+double confidenceOption(const std::string& text) {
+    const std::optional<double> value = parseNumberToken(trimmed(text));
+    if (!value || !(*value >= 50.0 && *value <= 99.9))
+        refuse("--confidence: must be a level in per cent, 50 to 99.9");
+    return *value / 100.0;
+}
+
+void addWeightOptions(CLI::App& command, WeightOptionTexts& o) {
+    command
+        .add_option("--weight", o.column,
+                    "Weigh each datum by a table's column (a number from 0.0001 to 1000): it "
+                    "counts as that many data in the density, the statistics and the rose")
+        ->type_name("COLUMN");
+    command
+        .add_option("--terzaghi", o.terzaghi,
+                    "Weigh each plane by 1/|cos d|, d between the sampling line LINE = "
+                    "TREND/PLUNGE[,MAX] (a scanline, a borehole) and the plane's normal, at most "
+                    "MAX (default 10: planes within 5.7 "
+                    "degrees of parallel to the line, Terzaghi's blind zone)")
+        ->type_name("LINE");
+}
+
+void applyWeightOptions(const WeightOptionTexts& o, const GivenOption& given,
+                        const std::vector<std::string>& dataPaths,
+                        stereonet::DiagramSettings& settings, stereonet::TableOptions& table) {
+    if (given("--weight") && given("--terzaghi"))
+        refuse("--weight, --terzaghi: one or the other; a weight column already holds what it "
+               "weighs");
+    if (given("--terzaghi"))
+        settings.terzaghi = terzaghiOption(o.terzaghi);
+    if (!given("--weight"))
+        return;
+    if (trimmed(o.column).empty())
+        refuse("--weight: names a column of the table");
+    for (const std::string& dataPath : dataPaths)
+        if (dataPath == "-" ? !table.standardInputIsTable.value_or(true)
+                            : !stereonet::isTablePath(dataPath))
+            refuse("--weight: " + displayedPath(dataPath) +
+                   (dataPath == "-" ? " is read as" : " is") +
+                   " an .ORX, which has no columns; --weight takes a table (.csv, .tsv, .txt)");
+    table.weightColumn = std::string(trimmed(o.column));
+}
+
 stereonet::Projection projectionOption(const std::string& text) {
     return choiceOption("--projection", text, stereonet::projectionChoices());
 }

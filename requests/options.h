@@ -43,6 +43,23 @@ struct TableOptionTexts {
 
 void addTableOptions(CLI::App& command, TableOptionTexts& o);
 
+// A weight for each datum, as typed: a table's column, or the Terzaghi
+// weight of the sampling line TREND/PLUNGE[,MAX]; the same for plot, stats,
+// rose and sets.
+struct WeightOptionTexts {
+    std::string column;
+    std::string terzaghi;
+};
+void addWeightOptions(CLI::App& command, WeightOptionTexts& o);
+// The weights given, checked against each other and the data files (a
+// column needs tables), into the settings and the table options.
+void applyWeightOptions(const WeightOptionTexts& o, const GivenOption& given,
+                        const std::vector<std::string>& dataPaths,
+                        stereonet::DiagramSettings& settings, stereonet::TableOptions& table);
+stereonet::SamplingLine terzaghiOption(const std::string& text);
+// --confidence: a level in per cent, 50 to 99.9, as a share.
+double confidenceOption(const std::string& text);
+
 // The table options given, checked (a bad one throws stereonet::Error).
 inline stereonet::TableOptions tableOptions(const TableOptionTexts& o, const GivenOption& given) {
     auto text = [&](const char* name, const std::string& value) {

@@ -70,7 +70,7 @@ void figureOptions(TypedOptions& typed, const PlotOptions& o, const GivenOption&
           "--size",       "--ticks", "--dpi",      "--transparent",    "--projection",
           "--cone",       "--eigen", "--mean",     "--points",         "--by",
           "--where",      "--names", "--colors",   "--density-by-set", "--contour-labels",
-          "--save-figure"})
+          "--save-figure", "--ellipse", "--confidence"})
         if (given(option))
             typed.figureOnly.emplace_back(option);
     if (typed.automaticLevels)
@@ -143,6 +143,15 @@ void chooseSettings(BatchPlot& common, const TypedOptions& typed, const PlotOpti
     applyDensityOptions(settings, typed.density, typed.levels.has_value());
     if (o.classic && settings.densityMethod != stereonet::DensityMethod::Cone)
         refuse("--classic: the interactive program counts with --method cone only");
+    applyWeightOptions(o.weights, given, o.dataPaths, settings, common.table);
+    for (const char* option : {"--weight", "--terzaghi"})
+        if (o.classic && given(option))
+            refuse(std::string("--classic: the interactive program knows no weights (") + option +
+                   ")");
+    if (given("--confidence"))
+        settings.confidence = confidenceOption(o.confidence);
+    if (given("--confidence") && !o.ellipse)
+        refuse("--confidence: the level of --ellipse");
     settings.classicCone = o.classic;
     // As on the form: a diagram of both hemispheres is a scatter diagram.
     if (settings.hemisphere == Hemisphere::Both)
@@ -281,6 +290,7 @@ void describeFigure(PlotRequest& request, const TypedOptions& typed, const PlotO
     layers.densityBySet = o.densityBySet;
     layers.contourLabels = o.contourLabels;
     layers.automaticLevels = !typed.levels.has_value();
+    layers.ellipse = o.ellipse;
     stereonet::FigureDescription figure = describePlot(settings, request.common.figure, layers);
     std::vector<std::string> names;
     if (given("--names")) {
@@ -305,6 +315,7 @@ void describeFigure(PlotRequest& request, const TypedOptions& typed, const PlotO
         data.table = request.common.table;
         data.by = std::string(trimmed(o.by));
         data.where = where;
+        data.terzaghi = settings.terzaghi;
         figure.data.push_back(std::move(data));
     }
     if (given("--colors"))
@@ -463,6 +474,12 @@ CLI::App* addPlotCommand(CLI::App& app, PlotOptions& o) {
                    "Figure: the eigenvectors 1, 2, 3 of the orientation tensor and the best-fit "
                    "great circle");
     plot->add_flag("--mean", o.mean, "Figure: the Fisher mean and its alpha95 cone of confidence");
+    plot->add_flag("--ellipse", o.ellipse,
+                   "Figure: the Kent (1982) confidence ellipse of the mean of each data set");
+    plot->add_option("--confidence", o.confidence,
+                     "Figure: the level of --ellipse in per cent, 50 to 99.9 (default 95)")
+        ->type_name("PERCENT");
+    addWeightOptions(*plot, o.weights);
     plot->add_flag("--points", o.points,
                    "Figure: the data as symbols over the contoured density (poles over their "
                    "density)");

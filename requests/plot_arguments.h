@@ -81,6 +81,10 @@ struct PlotOptions {
     std::string seed = "1";
     std::string slipTolerance = "10";
     bool faultFigure() const { return faults || hoeppener || dihedra || stress; }
+    // Weights and the confidence ellipse.
+    WeightOptionTexts weights;
+    bool ellipse = false;
+    std::string confidence;
 };
 
 // What one call plots, before each data file's own names are filled in.

@@ -116,7 +116,8 @@ FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings set
     // The tensor of a streamed file is summed as the data are loaded, so
     // that the file is read twice in all: the loading, and one pass for the
     // density and the Fisher sums. Data held in memory are summed there.
-    TensorSumSink summed(&discarded, settings.threads);
+    TensorSumSink summed(&discarded, settings.threads,
+                         settings.terzaghi.has_value() || table.weightColumn.has_value());
     RecordSink& kept = streamed ? static_cast<RecordSink&>(summed) : records;
     const std::string tableSummary = loadDataFile(input, path, table, diagram, kept);
     FileStatistics result;
@@ -161,6 +162,8 @@ std::string statisticsText(const FileStatistics& file) {
     out << row("Data", std::to_string(o.count) + " (" + std::to_string(s.lines) + " lines, " +
                            std::to_string(s.planes) + " poles to planes); " +
                            std::to_string(s.specialLeftOut) + " special data left out");
+    if (s.weightTotal)
+        out << row("Weighted", "N = " + fixed(*s.weightTotal, 4) + ", the sum of the weights");
     if (file.settings.rotation)
         out << row("Rotated about",
                    axisText({file.settings.rotation->trend, file.settings.rotation->plunge}) +
@@ -204,6 +207,22 @@ std::string statisticsText(const FileStatistics& file) {
     out << row("  precision k", figureText(f.precision, 3));
     out << row("  alpha95", figureText(f.alpha95, 2) + (f.alpha95 ? " deg" : ""));
     out << row("  spherical variance", figureText(f.sphericalVariance, 6));
+
+    if (o.kent) {
+        const KentEllipse& e = *o.kent;
+        auto semiAxis = [](const StatisticFigure& angle) {
+            return angle ? rightAligned(fixed(*angle, 2), 6) + " deg along " : "undefined, along ";
+        };
+        out << "\n";
+        const double percent = e.level * 100.0;
+        out << "  Kent (1982) " << fixed(percent, std::nearbyint(percent) == percent ? 0 : 1)
+            << " % confidence ellipse of the mean\n";
+        out << row("  mean direction", axisText(e.mean));
+        out << row("  major semi-axis", semiAxis(e.majorSemiAxis) + axisText(e.majorAxis));
+        out << row("  minor semi-axis", semiAxis(e.minorSemiAxis) + axisText(e.minorAxis));
+        out << row("  kappa, beta (moment estimates)",
+                   figureText(e.kappa, 3) + ", " + figureText(e.beta, 3));
+    }
 
     if (s.density) {
         const DensitySummary& d = *s.density;

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace stereonet {
 
@@ -251,10 +252,10 @@ std::string_view densityMethodUnit(DensityMethod method) {
     return describeDensityMethod(method).unit;
 }
 
-MethodConstants methodConstants(DensityMethod method, long sampleSize, double sigma) {
+MethodConstants methodConstants(DensityMethod method, double sampleSize, double sigma) {
     MethodConstants constants;
     constants.method = method;
-    describeDensityMethod(method).constants(constants, static_cast<double>(sampleSize),
+    describeDensityMethod(method).constants(constants, sampleSize,
                                             sigma * sigma);
     constants.reach = std::acos(constants.threshold);
     constants.sinReach = std::sin(constants.reach);
@@ -319,29 +320,37 @@ void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry, Wor
               [](const auto& a, const auto& b) { return a.first > b.first; });
 }
 
-void addToCounts(NodeCounts& counts, const NodeVectors& nodes, const DiagramGeometry& geometry,
-                 const MethodConstants& constants, double azimuth, double colatitude) {
-    auto add = [&counts](int k, double) { ++counts.values[k]; };
+namespace {
+
+// The counts of one datum of weight amount (1, or a fixedWeight) into values
+// of the layout of NodeCounts.
+template <typename Value, typename Amount>
+void addCountsOf(Value* values, Amount amount, const NodeVectors& nodes,
+                 const DiagramGeometry& geometry, const MethodConstants& constants, double azimuth,
+                 double colatitude) {
+    auto add = [values, amount](int k, double) { values[k] += amount; };
     const double t = constants.threshold;
     // A row at a time without a branch, so that the compiler may take
     // several nodes at once: a node outside the projection has the zero
     // vector, below every threshold of the squares (above 0.5). The sum is
     // the one dot makes, term by term in the same order.
-    auto rowsOf = [&counts, &nodes, t](const std::array<double, 3>& x) {
-        return [&counts, &nodes, t, x](int first, int last) {
+    auto rowsOf = [values, amount, &nodes, t](const std::array<double, 3>& x) {
+        return [values, amount, &nodes, t, x](int first, int last) {
             const double* ux = nodes.x.data();
             const double* uy = nodes.y.data();
             const double* uz = nodes.z.data();
-            std::int32_t* values = counts.values.data();
             for (int k = first; k <= last; ++k)
-                values[k] += (ux[k] * x[0] + uy[k] * x[1] + uz[k] * x[2]) >= t;
+                values[k] +=
+                    static_cast<Value>((ux[k] * x[0] + uy[k] * x[1] + uz[k] * x[2]) >= t) * amount;
         };
     };
     visitReachedNodes(nodes, geometry, constants, azimuth, colatitude, add, rowsOf);
 }
 
-void addToConeCounts(NodeCounts& counts, const NodeVectors& nodes, const DiagramGeometry& geometry,
-                     const MethodConstants& constants, double azimuth, double colatitude) {
+template <typename Value, typename Amount>
+void addConeCountsOf(Value* values, Amount amount, const NodeVectors& nodes,
+                     const DiagramGeometry& geometry, const MethodConstants& constants,
+                     double azimuth, double colatitude) {
     if (azimuth >= 2.0 * pi)
         azimuth -= 2.0 * pi;
     const double alpha = constants.characteristicAngle;
@@ -354,38 +363,44 @@ void addToConeCounts(NodeCounts& counts, const NodeVectors& nodes, const Diagram
     const int side = densityMatrixSide;
     // A node near the cone's edge: within the angle of the datum or of its
     // antipode as the classic count finds it.
-    auto decided = [&](int k) -> std::int32_t {
+    auto decided = [&](int k) -> Value {
         const int i = k % side + 1;
         const int j = k / side + 1;
-        return nodeWithinCountingAngle(geometry, alpha, azimuth, colatitude, i, j) ||
-               nodeWithinCountingAngle(geometry, alpha, antipodeAzimuth, pi - colatitude, i, j);
+        return static_cast<Value>(
+            nodeWithinCountingAngle(geometry, alpha, azimuth, colatitude, i, j) ||
+            nodeWithinCountingAngle(geometry, alpha, antipodeAzimuth, pi - colatitude, i, j));
     };
-    auto add = [&](int k, double cosine) { counts.values[k] += cosine >= high ? 1 : decided(k); };
-    // A row at a time, as addToCounts; a node outside the projection has the
+    auto add = [&](int k, double cosine) {
+        values[k] += (cosine >= high ? Value{1} : decided(k)) * amount;
+    };
+    // A row at a time, as addCountsOf; a node outside the projection has the
     // zero vector, below the threshold of the squares (above 0.5).
     auto rowsOf = [&](const std::array<double, 3>& centre) {
-        return [&counts, &nodes, &decided, low, high, centre](int first, int last) {
+        return [values, amount, &nodes, &decided, low, high, centre](int first, int last) {
             const double* ux = nodes.x.data();
             const double* uy = nodes.y.data();
             const double* uz = nodes.z.data();
-            std::int32_t* values = counts.values.data();
             for (int k = first; k <= last; ++k) {
                 const double cosine = ux[k] * centre[0] + uy[k] * centre[1] + uz[k] * centre[2];
-                values[k] += cosine >= high;
+                values[k] += static_cast<Value>(cosine >= high) * amount;
                 if (cosine >= low && cosine < high) [[unlikely]]
-                    values[k] += decided(k);
+                    values[k] += decided(k) * amount;
             }
         };
     };
     visitReachedNodes(nodes, geometry, constants, azimuth, colatitude, add, rowsOf);
 }
 
-void addToSums(NodeSums& sums, const NodeVectors& nodes, const DiagramGeometry& geometry,
-               const MethodConstants& constants, double azimuth, double colatitude) {
+template <typename Amount>
+void addSumsOf(NodeSums& sums, Amount amount, const NodeVectors& nodes,
+               const DiagramGeometry& geometry, const MethodConstants& constants, double azimuth,
+               double colatitude) {
     const double k = constants.kappa;
     auto add = [&](int node, double c) {
         const double weight = std::exp(k * (c - 1.0));
-        sums.values[node] += static_cast<std::int64_t>(weight * kernelFixedScale + 0.5);
+        sums.values[node] +=
+            static_cast<KernelFixed>(static_cast<std::int64_t>(weight * kernelFixedScale + 0.5)) *
+            amount;
     };
     const double t = constants.threshold;
     auto rowsOf = [&nodes, &add, t](const std::array<double, 3>& x) {
@@ -399,6 +414,46 @@ void addToSums(NodeSums& sums, const NodeVectors& nodes, const DiagramGeometry& 
         };
     };
     visitReachedNodes(nodes, geometry, constants, azimuth, colatitude, add, rowsOf);
+}
+
+using One = std::integral_constant<std::int32_t, 1>;
+
+} // namespace
+
+void addToCounts(NodeCounts& counts, const NodeVectors& nodes, const DiagramGeometry& geometry,
+                 const MethodConstants& constants, double azimuth, double colatitude) {
+    addCountsOf(counts.values.data(), One{}, nodes, geometry, constants, azimuth, colatitude);
+}
+
+void addToCounts(NodeSums& counts, std::int64_t weight, const NodeVectors& nodes,
+                 const DiagramGeometry& geometry, const MethodConstants& constants, double azimuth,
+                 double colatitude) {
+    addCountsOf(counts.values.data(), static_cast<KernelFixed>(weight), nodes, geometry, constants,
+                azimuth, colatitude);
+}
+
+void addToConeCounts(NodeCounts& counts, const NodeVectors& nodes, const DiagramGeometry& geometry,
+                     const MethodConstants& constants, double azimuth, double colatitude) {
+    addConeCountsOf(counts.values.data(), One{}, nodes, geometry, constants, azimuth, colatitude);
+}
+
+void addToConeCounts(NodeSums& counts, std::int64_t weight, const NodeVectors& nodes,
+                     const DiagramGeometry& geometry, const MethodConstants& constants,
+                     double azimuth, double colatitude) {
+    addConeCountsOf(counts.values.data(), static_cast<KernelFixed>(weight), nodes, geometry,
+                    constants, azimuth, colatitude);
+}
+
+void addToSums(NodeSums& sums, const NodeVectors& nodes, const DiagramGeometry& geometry,
+               const MethodConstants& constants, double azimuth, double colatitude) {
+    addSumsOf(sums, One{}, nodes, geometry, constants, azimuth, colatitude);
+}
+
+void addToSums(NodeSums& sums, std::int64_t weight, const NodeVectors& nodes,
+               const DiagramGeometry& geometry, const MethodConstants& constants, double azimuth,
+               double colatitude) {
+    addSumsOf(sums, static_cast<KernelFixed>(weight), nodes, geometry, constants, azimuth,
+              colatitude);
 }
 
 } // namespace stereonet

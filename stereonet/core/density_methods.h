@@ -32,6 +32,12 @@ class WorkerPool;
 //   FisherKernel  the sum of exp(k (c_i - 1)), k = 2 (1 + N / S^2), in units
 //                 of sqrt(N (k/2 - 1) / k^2), the same sigma as Kamb's for a
 //                 uniform spread
+// Weighted data (frequency weights: a datum of weight w_i stands for w_i
+// observations of it, as Terzaghi's 1965 correction weights poles) count
+// w_i where they counted 1, and N is the sum of the weights: the counts, N
+// and every constant above are those of the data repeated w_i times, so
+// that sigma = sqrt(N p (1 - p)) is the binomial deviation of the count of
+// N such observations.
 enum class DensityMethod { Cone, Kamb, Schmidt, FisherKernel };
 
 // How a method's count reaches the nodes: the loop that counts it.
@@ -118,11 +124,12 @@ struct MethodConstants {
     double characteristicAngle = 0.0;
 };
 
-// For sampleSize >= 1 and sigma > 0. For Cone, the exact cone of the modern
+// For sampleSize >= 1 (N, the number of data or the sum of their weights)
+// and sigma > 0. For Cone, the exact cone of the modern
 // tools (addToConeCounts): threshold lies coneTieMargin below the cone's
 // cosine 1 - 1/N, so that every node the decision may take is reached, and
 // characteristicAngle is the counting angle arcCosine(1 - 1/N).
-MethodConstants methodConstants(DensityMethod method, long sampleSize, double sigma);
+MethodConstants methodConstants(DensityMethod method, double sampleSize, double sigma);
 
 // A node whose cosine to a datum lies within this of the cone's cosine is
 // decided as the classic count decides it (nodeWithinCountingAngle), so
@@ -181,5 +188,17 @@ void addToConeCounts(NodeCounts& counts, const NodeVectors& nodes, const Diagram
                      const MethodConstants& constants, double azimuth, double colatitude);
 void addToSums(NodeSums& sums, const NodeVectors& nodes, const DiagramGeometry& geometry,
                const MethodConstants& constants, double azimuth, double colatitude);
+// The same for a datum of weight fixedWeight(w): the counts summed in units
+// of 1 / weightUnit (an exact integer, whatever the order), the kernel in
+// units of 1 / (weightUnit kernelFixedScale).
+void addToCounts(NodeSums& counts, std::int64_t weight, const NodeVectors& nodes,
+                 const DiagramGeometry& geometry, const MethodConstants& constants, double azimuth,
+                 double colatitude);
+void addToConeCounts(NodeSums& counts, std::int64_t weight, const NodeVectors& nodes,
+                     const DiagramGeometry& geometry, const MethodConstants& constants,
+                     double azimuth, double colatitude);
+void addToSums(NodeSums& sums, std::int64_t weight, const NodeVectors& nodes,
+               const DiagramGeometry& geometry, const MethodConstants& constants, double azimuth,
+               double colatitude);
 
 } // namespace stereonet

@@ -1,5 +1,7 @@
 #include "stereonet/core/orientation_statistics.h"
 
+#include "stereonet/core/records.h"
+
 #include <Eigen/Dense>
 #include <unsupported/Eigen/SpecialFunctions>
 
@@ -138,6 +140,54 @@ void integrate(const BinghamIntegrand& f, const GaussRule& rule, double left, do
 // The concave log-likelihood per datum, less a constant: k1 S3 + k2 S2 - ln F.
 double logLikelihood(double k1, double k2, double s2, double s3, const BinghamMoments& m) {
     return k1 * s3 + k2 * s2 - std::log(m.normalisingConstant);
+}
+
+// The Kent ellipse of data of second moments tensor (T / N) and mean
+// resultant mean (sum / N, not zero), N the sum of the weights.
+KentEllipse kentEllipse(const Eigen::Matrix3d& tensor, const Eigen::Vector3d& mean, double n,
+                        double level) {
+    KentEllipse ellipse;
+    ellipse.level = level;
+    const double r = mean.norm();
+    const Eigen::Vector3d g1 = mean / r;
+    // Any two unit vectors normal to gamma1, then turned to the principal
+    // axes of the tensor in that plane.
+    Eigen::Vector3d helper = Eigen::Vector3d::UnitX();
+    if (std::fabs(g1.x()) > 0.6)
+        helper = Eigen::Vector3d::UnitY();
+    const Eigen::Vector3d u = g1.cross(helper).normalized();
+    const Eigen::Vector3d v = g1.cross(u);
+    Eigen::Matrix2d plane;
+    plane << u.dot(tensor * u), u.dot(tensor * v), v.dot(tensor * u), v.dot(tensor * v);
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d> solver(plane);
+    const double l2 = std::max(0.0, solver.eigenvalues()[1]);
+    const double l3 = std::max(0.0, solver.eigenvalues()[0]);
+    const Eigen::Vector3d g2 =
+        (solver.eigenvectors()(0, 1) * u + solver.eigenvectors()(1, 1) * v).normalized();
+    const Eigen::Vector3d g3 = g1.cross(g2);
+    ellipse.mean = axisOf(g1);
+    ellipse.majorAxis = axisOf(g2);
+    ellipse.minorAxis = axisOf(g3);
+    ellipse.meanVector = {g1.x(), g1.y(), g1.z()};
+    ellipse.majorVector = {g2.x(), g2.y(), g2.z()};
+    ellipse.minorVector = {g3.x(), g3.y(), g3.z()};
+    const double g = -2.0 * std::log(1.0 - level) / (n * r * r);
+    auto semiAxis = [g](double l) -> StatisticFigure {
+        const double sine = std::sqrt(l * g);
+        if (!(sine <= 1.0))
+            return std::nullopt;
+        return std::asin(sine) * degreesPerRadian;
+    };
+    ellipse.majorSemiAxis = semiAxis(l2);
+    ellipse.minorSemiAxis = semiAxis(l3);
+    const double r2 = l2 - l3;
+    const double low = 2.0 - 2.0 * r - r2;
+    const double high = 2.0 - 2.0 * r + r2;
+    if (low > 0.0 && high > 0.0) {
+        ellipse.kappa = 1.0 / low + 1.0 / high;
+        ellipse.beta = (1.0 / low - 1.0 / high) / 2.0;
+    }
+    return ellipse;
 }
 
 } // namespace
@@ -299,12 +349,16 @@ OrientationStatistics orientationStatistics(std::int64_t count, const DirectionS
     result.count = count;
     if (count <= 0)
         return result;
-    const double n = static_cast<double>(count);
+    const double n = sums.totalWeight > 0.0 ? sums.totalWeight : static_cast<double>(count);
 
+    // Weighted sums are in units of 1 / weightUnit of the unweighted ones:
+    // a power of two, so an integer weight's sums divide back to the bits
+    // of its copies.
+    const double scale = sums.weighted ? weightUnit : 1.0;
     const TensorSum fixed = sums.tensor();
     std::array<double, 6> t{};
     for (std::size_t k = 0; k < 6; ++k)
-        t[k] = fixedSumValue(fixed[k]);
+        t[k] = fixedSumValue(fixed[k]) / scale;
     Eigen::Matrix3d tensor;
     tensor << t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t[5];
     tensor /= n;
@@ -362,8 +416,8 @@ OrientationStatistics orientationStatistics(std::int64_t count, const DirectionS
     if (!sums.turned)
         return result;
     const TurnedSum turned = sums.turned(*result.firstVector);
-    const Eigen::Vector3d sum(fixedSumValue(turned[0]), fixedSumValue(turned[1]),
-                              fixedSumValue(turned[2]));
+    const Eigen::Vector3d sum(fixedSumValue(turned[0]) / scale, fixedSumValue(turned[1]) / scale,
+                              fixedSumValue(turned[2]) / scale);
     FisherStatistics& fisher = result.fisher;
     const double r = sum.norm();
     fisher.resultant = r;
@@ -371,7 +425,7 @@ OrientationStatistics orientationStatistics(std::int64_t count, const DirectionS
     fisher.sphericalVariance = 1.0 - r / n;
     if (r > 0.0)
         fisher.mean = axisOf(sum);
-    if (count >= 2) {
+    if (count >= 2 && n > 1.0) {
         // R = N up to rounding: parallel data.
         fisher.precision = n - r > 1e-12 * n ? (n - 1.0) / (n - r) : infinity;
         if (r > 0.0) {
@@ -379,8 +433,30 @@ OrientationStatistics orientationStatistics(std::int64_t count, const DirectionS
             if (cosine >= -1.0)
                 fisher.alpha95 = std::acos(std::min(1.0, cosine)) * degreesPerRadian;
         }
+        if (r > 0.0)
+            result.kent = kentEllipse(tensor, sum / n, n, sums.confidence);
     }
     return result;
+}
+
+std::vector<std::array<double, 3>> kentEllipseBoundary(const KentEllipse& ellipse, int steps) {
+    std::vector<std::array<double, 3>> boundary;
+    if (!ellipse.majorSemiAxis || !ellipse.minorSemiAxis || steps < 3)
+        return boundary;
+    const double a = std::sin(*ellipse.majorSemiAxis / degreesPerRadian);
+    const double b = std::sin(*ellipse.minorSemiAxis / degreesPerRadian);
+    for (int k = 0; k <= steps; ++k) {
+        const double t = 2.0 * pi * k / steps;
+        const double u = a * std::cos(t);
+        const double v = b * std::sin(t);
+        const double w = std::sqrt(std::max(0.0, 1.0 - u * u - v * v));
+        std::array<double, 3> x{};
+        for (std::size_t c = 0; c < 3; ++c)
+            x[c] =
+                w * ellipse.meanVector[c] + u * ellipse.majorVector[c] + v * ellipse.minorVector[c];
+        boundary.push_back(x);
+    }
+    return boundary;
 }
 
 } // namespace stereonet

@@ -59,6 +59,43 @@ struct FisherStatistics {
     StatisticFigure sphericalVariance;
 };
 
+// The confidence region of the mean direction of an elliptical (Kent 1982,
+// FB5) distribution, from the moment estimates of that paper: with the mean
+// resultant x = (1/N) sum x_i of length R (the data turned as for the
+// Fisher figures), gamma1 = x / R, and l2 >= l3 the eigenvalues of the
+// orientation tensor T = (1/N) sum x_i x_i^T restricted to the plane normal
+// to gamma1 (their eigenvectors gamma2, gamma3: the major and minor axes),
+// the tangent part of x is asymptotically normal with covariance
+// diag(l2, l3) / N, so the region of level 1 - a is the ellipse
+//   N R^2 ((g . gamma2)^2 / l2 + (g . gamma3)^2 / l3) <= -2 ln a
+// (the chi-square quantile of 2 degrees of freedom) about gamma1, of
+// semi-axes asin(sqrt(-2 ln a l_j / (N R^2))) along gamma2 and gamma3. The
+// moment estimates of the concentration and the ovalness, with
+// r2 = l2 - l3: kappa = 1 / (2 - 2R - r2) + 1 / (2 - 2R + r2),
+// beta = (1 / (2 - 2R - r2) - 1 / (2 - 2R + r2)) / 2.
+struct KentEllipse {
+    // The confidence level, 0 to 1 (0.95).
+    double level = 0.95;
+    Axis mean;
+    Axis majorAxis;
+    Axis minorAxis;
+    // The semi-axes in degrees; undefined when the sine would pass 1 (data
+    // too dispersed for the approximation).
+    StatisticFigure majorSemiAxis;
+    StatisticFigure minorSemiAxis;
+    StatisticFigure kappa;
+    StatisticFigure beta;
+    // gamma1, gamma2, gamma3 as unit vectors (north, east, down), the mean
+    // turned as the data were, for drawing the ellipse.
+    std::array<double, 3> meanVector{};
+    std::array<double, 3> majorVector{};
+    std::array<double, 3> minorVector{};
+};
+// The directions of the ellipse's boundary: at angle t about the mean,
+// sqrt(1 - u^2 - v^2) gamma1 + u gamma2 + v gamma3 with u = sin(a2) cos t,
+// v = sin(a3) sin t; nothing when a semi-axis is undefined.
+std::vector<std::array<double, 3>> kentEllipseBoundary(const KentEllipse& ellipse, int steps);
+
 // Bingham (1974) concentration parameters of the axial distribution with
 // density proportional to exp(k1 (x . e3)^2 + k2 (x . e2)^2), e1..e3 the
 // eigenvectors of the orientation tensor, k1 <= k2 <= 0: the maximum
@@ -128,6 +165,8 @@ struct OrientationStatistics {
     // Undefined when the first eigenvector is (S1 = S2): the side each
     // datum is turned to would be arbitrary.
     FisherStatistics fisher;
+    // With the Fisher figures, from two data on.
+    std::optional<KentEllipse> kent;
     // The first eigenvector's unit vector (x, y, z as statisticsVector), the
     // axis the Fisher sums turn every datum to; empty when S1 = S2.
     std::optional<std::array<double, 3>> firstVector;
@@ -164,6 +203,13 @@ struct DirectionSums {
     bool bingham = true;
     // Told S1, S2 and S3 as soon as they are known, before turned is asked.
     std::function<void(const std::array<double, 3>& eigenvalues)> eigenvaluesFound;
+    // Weighted data: the sums are of the terms times fixedWeight (in units
+    // of 2^-62 / weightUnit), and N of the figures is totalWeight, the sum
+    // of the weights.
+    bool weighted = false;
+    double totalWeight = 0.0;
+    // The level of the Kent ellipse, 0 to 1.
+    double confidence = 0.95;
 };
 OrientationStatistics orientationStatistics(std::int64_t count, const DirectionSums& sums);
 
@@ -187,6 +233,22 @@ inline void addTurnedTerm(TurnedSum& sum, const std::array<double, 3>& x,
     const bool away = x[0] * first[0] + x[1] * first[1] + x[2] * first[2] < 0.0;
     for (std::size_t k = 0; k < 3; ++k)
         sum[k] += fixedTerm(away ? -x[k] : x[k]);
+}
+// The terms of a datum of weight fixedWeight(w): an integer weight w gives
+// exactly w times the term, so that the sums are those of w copies.
+inline void addTensorTerm(TensorSum& sum, const std::array<double, 3>& x, std::int64_t weight) {
+    sum[0] += fixedTerm(x[0] * x[0]) * weight;
+    sum[1] += fixedTerm(x[0] * x[1]) * weight;
+    sum[2] += fixedTerm(x[0] * x[2]) * weight;
+    sum[3] += fixedTerm(x[1] * x[1]) * weight;
+    sum[4] += fixedTerm(x[1] * x[2]) * weight;
+    sum[5] += fixedTerm(x[2] * x[2]) * weight;
+}
+inline void addTurnedTerm(TurnedSum& sum, const std::array<double, 3>& x,
+                          const std::array<double, 3>& first, std::int64_t weight) {
+    const bool away = x[0] * first[0] + x[1] * first[1] + x[2] * first[2] < 0.0;
+    for (std::size_t k = 0; k < 3; ++k)
+        sum[k] += fixedTerm(away ? -x[k] : x[k]) * weight;
 }
 template <std::size_t Size>
 void addSums(std::array<FixedSum, Size>& total, const std::array<FixedSum, Size>& part) {

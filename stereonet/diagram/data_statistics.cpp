@@ -136,6 +136,11 @@ void addTensorOf(TensorSum& total, const OrientationRecord& record) {
     addTensorTerm(total, statisticsVector({record.azimuth, record.colatitude}));
 }
 
+void addWeightedTensorOf(TensorSum& total, const OrientationRecord& record) {
+    addTensorTerm(total, statisticsVector({record.azimuth, record.colatitude}),
+                  fixedWeight(record.weight));
+}
+
 // The records of a source handed to look at on their way to the one pass
 // that reads them.
 class WatchedRecords : public RecordSource {
@@ -168,13 +173,15 @@ double percentAtOrAbove(const DensityMatrix& matrix, const DiagramGeometry& geom
 } // namespace
 
 struct TensorSumSink::Sums {
-    explicit Sums(int threads) : pool(threadCountOf(threads)), sums(pool, addTensorOf, false) {}
+    Sums(int threads, bool weighted)
+        : pool(threadCountOf(threads)),
+          sums(pool, weighted ? addWeightedTensorOf : addTensorOf, false) {}
     WorkerPool pool;
     ChunkSums<6, void (*)(TensorSum&, const OrientationRecord&)> sums;
 };
 
-TensorSumSink::TensorSumSink(RecordSink* next, int threads)
-    : next_(next), sums_(std::make_unique<Sums>(threads)) {}
+TensorSumSink::TensorSumSink(RecordSink* next, int threads, bool weighted)
+    : next_(next), sums_(std::make_unique<Sums>(threads, weighted)) {}
 
 TensorSumSink::~TensorSumSink() = default;
 
@@ -258,7 +265,8 @@ DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxim
     sums.tensor = [&] {
         if (tensor)
             return *tensor;
-        ChunkSums<6, decltype(&addTensorOf)> summer(pool, addTensorOf, records.keepsBlocks(), seen);
+        ChunkSums<6, decltype(&addTensorOf)> summer(
+            pool, data.weighted ? addWeightedTensorOf : addTensorOf, records.keepsBlocks(), seen);
         records.forEachBlock([&summer](RecordBlock block) { summer.add(block); });
         const auto sum = summer.finish();
         before += sampleSize;
@@ -272,13 +280,24 @@ DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxim
         bingham = std::async(std::launch::async, binghamConcentration, s[1], s[2]);
     };
     sums.turned = [&](const std::array<double, 3>& first) {
-        auto term = [first](TurnedSum& total, const OrientationRecord& record) {
-            addTurnedTerm(total, statisticsVector({record.azimuth, record.colatitude}), first);
+        const bool weighted = data.weighted;
+        auto term = [first, weighted](TurnedSum& total, const OrientationRecord& record) {
+            const std::array<double, 3> x = statisticsVector({record.azimuth, record.colatitude});
+            if (weighted)
+                addTurnedTerm(total, x, first, fixedWeight(record.weight));
+            else
+                addTurnedTerm(total, x, first);
         };
         ChunkSums<3, decltype(term)> summer(pool, term, records.keepsBlocks());
         countDensityWatching([&summer](RecordBlock block) { summer.add(block); });
         return summer.finish();
     };
+    if (data.weighted) {
+        sums.weighted = true;
+        sums.totalWeight = effectiveSampleSize(data);
+        result.weightTotal = sums.totalWeight;
+    }
+    sums.confidence = diagram.settings.confidence;
     try {
         result.orientation = orientationStatistics(data.sampleSize, sums);
     } catch (...) {
@@ -309,10 +328,14 @@ DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxim
     density.method = settings.densityMethod;
     double coneAngle = 0.0;
     if (describeDensityMethod(settings.densityMethod).kernel == DensityKernel::Cone) {
-        coneAngle = countingCone(diagram.geometry, data.sampleSize).countingAngle;
+        coneAngle = settings.classicCone || !data.weighted
+                        ? countingCone(diagram.geometry, data.sampleSize).countingAngle
+                        : methodConstants(settings.densityMethod, effectiveSampleSize(data),
+                                          settings.sigma)
+                              .characteristicAngle;
     } else {
         const MethodConstants constants =
-            methodConstants(settings.densityMethod, data.sampleSize, settings.sigma);
+            methodConstants(settings.densityMethod, effectiveSampleSize(data), settings.sigma);
         coneAngle = constants.characteristicAngle;
         density.kappa = constants.kappa;
     }

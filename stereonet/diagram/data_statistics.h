@@ -41,6 +41,8 @@ struct DataStatistics {
     std::int64_t lines = 0;
     std::int64_t planes = 0;
     std::int64_t specialLeftOut = 0;
+    // Weighted data: the sum of the weights, N of every figure.
+    std::optional<double> weightTotal;
     OrientationStatistics orientation;
     // Without ordinary data there is no density.
     std::optional<DensitySummary> density;
@@ -57,7 +59,9 @@ constexpr int dataStatisticsPasses = 2;
 // at every pass is read twice in all, the loading and one pass.
 class TensorSumSink : public RecordSink {
   public:
-    explicit TensorSumSink(RecordSink* next, int threads = 0);
+    // weighted: the records' weights count (as dataStatistics counts them
+    // for data.weighted).
+    explicit TensorSumSink(RecordSink* next, int threads = 0, bool weighted = false);
     ~TensorSumSink() override;
     void add(const OrientationRecord& record) override;
     void addBlock(RecordBlock records) override;

@@ -144,14 +144,53 @@ void countClassicCone(const Diagram& diagram, RecordSource& records, WorkerPool&
     });
 }
 
+// Weighted data: every method summed in fixed point (addToCounts and
+// addToSums of a fixedWeight), so that the sums, like the integer counts,
+// are exact and the same for any sharing among threads or split of the data.
+void sumWeighted(const DiagramGeometry& geometry, const MethodConstants& constants,
+                 RecordSource& records, WorkerPool& pool, const CountProgress& progress,
+                 const NodeVectors& nodes, DensitySums& total) {
+    const auto workers = static_cast<std::size_t>(pool.size());
+    const DensityKernel kernel = describeDensityMethod(constants.method).kernel;
+    auto sums = std::make_unique<NodeSums[]>(workers);
+    countInParallel(records, pool, progress, [&](int worker, RecordBlock block) {
+        NodeSums& own = sums[static_cast<std::size_t>(worker)];
+        for (const OrientationRecord& record : block) {
+            const std::int64_t weight = fixedWeight(record.weight);
+            switch (kernel) {
+            case DensityKernel::Fisher:
+                addToSums(own, weight, nodes, geometry, constants, record.azimuth,
+                          record.colatitude);
+                break;
+            case DensityKernel::Cone:
+                addToConeCounts(own, weight, nodes, geometry, constants, record.azimuth,
+                                record.colatitude);
+                break;
+            case DensityKernel::Cap:
+                addToCounts(own, weight, nodes, geometry, constants, record.azimuth,
+                            record.colatitude);
+                break;
+            }
+        }
+    });
+    forEachNode(geometry, [&](int, int, int k) {
+        for (std::size_t w = 0; w < workers; ++w)
+            total.values[k] += sums[w].values[k];
+    });
+}
+
 // The exact sums of every record by the method, on the pool.
 void sumMethod(const DiagramGeometry& geometry, const MethodConstants& constants,
                RecordSource& records, WorkerPool& pool, const CountProgress& progress,
-               DensitySums& total) {
+               DensitySums& total, bool weighted = false) {
     auto nodes = std::make_unique<NodeVectors>();
     prepareNodeVectors(*nodes, geometry, &pool);
     const auto workers = static_cast<std::size_t>(pool.size());
     const DensityKernel kernel = describeDensityMethod(constants.method).kernel;
+    if (weighted) {
+        sumWeighted(geometry, constants, records, pool, progress, *nodes, total);
+        return;
+    }
     if (kernel == DensityKernel::Fisher) {
         auto sums = std::make_unique<NodeSums[]>(workers);
         countInParallel(records, pool, progress, [&](int worker, RecordBlock block) {
@@ -174,12 +213,16 @@ void sumMethod(const DiagramGeometry& geometry, const MethodConstants& constants
                 add(own, *nodes, geometry, constants, record.azimuth, record.colatitude);
         });
     };
+    // The unweighted counts of one datum (each adder has a weighted form
+    // beside it).
+    using Count = void (*)(NodeCounts&, const NodeVectors&, const DiagramGeometry&,
+                           const MethodConstants&, double, double);
     switch (kernel) {
     case DensityKernel::Cone:
-        countWith(addToConeCounts);
+        countWith(static_cast<Count>(addToConeCounts));
         break;
     case DensityKernel::Cap:
-        countWith(addToCounts);
+        countWith(static_cast<Count>(addToCounts));
         break;
     case DensityKernel::Fisher:
         break;
@@ -203,15 +246,17 @@ void countDensity(const Diagram& diagram, RecordSource& records, DensityMatrix& 
     WorkerPool pool(workersFor(threadCountOf(diagram.settings.threads),
                                static_cast<std::uint64_t>(std::max(0, diagram.data.sampleSize)),
                                pieceSize));
-    if (diagram.settings.densityMethod == DensityMethod::Cone && diagram.settings.classicCone) {
+    // The classic count knows no weights.
+    if (diagram.settings.densityMethod == DensityMethod::Cone && diagram.settings.classicCone &&
+        !diagram.data.weighted) {
         countClassicCone(diagram, records, pool, progress, matrix);
         return;
     }
     const MethodConstants constants = methodConstants(
-        diagram.settings.densityMethod, diagram.data.sampleSize, diagram.settings.sigma);
+        diagram.settings.densityMethod, effectiveSampleSize(diagram.data), diagram.settings.sigma);
     auto sums = std::make_unique<DensitySums>();
-    sumMethod(geometry, constants, records, pool, progress, *sums);
-    densityOfSums(*sums, geometry, constants, matrix);
+    sumMethod(geometry, constants, records, pool, progress, *sums, diagram.data.weighted);
+    densityOfSums(*sums, geometry, constants, matrix, diagram.data.weighted);
 }
 
 void addDensitySums(const DiagramGeometry& geometry, const MethodConstants& constants,
@@ -224,11 +269,14 @@ void addDensitySums(const DiagramGeometry& geometry, const MethodConstants& cons
 }
 
 void densityOfSums(const DensitySums& sums, const DiagramGeometry& geometry,
-                   const MethodConstants& constants, DensityMatrix& matrix) {
+                   const MethodConstants& constants, DensityMatrix& matrix, bool weighted) {
     clearDensityMatrix(matrix, geometry);
     const bool kernel = describeDensityMethod(constants.method).kernel == DensityKernel::Fisher;
+    // Weighted sums are in units of 1 / weightUnit: a power of two, so the
+    // sums of integer weights divide back to the bits of their copies.
+    const double unit = weighted ? weightUnit : 1.0;
     forEachNode(geometry, [&](int i, int j, int k) {
-        const double total = static_cast<double>(sums.values[k]);
+        const double total = static_cast<double>(sums.values[k]) / unit;
         matrix.at(i, j) = static_cast<float>(kernel ? total / kernelFixedScale / constants.divisor
                                                     : total / constants.divisor);
     });

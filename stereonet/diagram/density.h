@@ -48,9 +48,11 @@ void addDensitySums(const DiagramGeometry& geometry, const MethodConstants& cons
                     RecordSource& records, std::uint64_t recordCount, int threads,
                     DensitySums& sums, const CountProgress& progress = {});
 // The values in the method's unit of the sums at every node of the grid,
-// as countDensity gives them.
+// as countDensity gives them; weighted, of sums of weighted data (in units
+// of 1 / weightUnit of a count).
 void densityOfSums(const DensitySums& sums, const DiagramGeometry& geometry,
-                   const MethodConstants& constants, DensityMatrix& matrix);
+                   const MethodConstants& constants, DensityMatrix& matrix,
+                   bool weighted = false);
 
 // What contouring draws from the counts: smoothed over the 8 neighbours
 // and divided by the mean inside the circle when the diagram averages

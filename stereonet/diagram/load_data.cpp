@@ -43,6 +43,7 @@ struct TurnedDatum {
     LoadedDirection direction;
     char directionLetter = 'L';
     char symbolLetter = 'N';
+    float weight = 1.0f;
 };
 
 // What turns a datum's line into its direction on the plot: a value of its
@@ -52,6 +53,13 @@ struct DatumTurner {
     Hemisphere plotHemisphere = Hemisphere::Lower;
     Hemisphere dataHemisphere = Hemisphere::Lower;
     std::optional<RotationAxis> rotation;
+    std::optional<SamplingLine> terzaghi;
+
+    // An ordinary line where the sampling line weights planes: no weight
+    // can be given to it.
+    bool refused(const DataLine& datum) const {
+        return terzaghi && datum.symbolLetter == 'N' && datum.directionLetter == 'L';
+    }
 
     // The datum's line or pole in the lower hemisphere, rotated when the
     // diagram asks for it, turned to the plot's hemisphere. With rotated
@@ -60,6 +68,9 @@ struct DatumTurner {
         // The readers take angles within -360 to 360 only, so every direction
         // is one the interactive program's scratch record can hold.
         LoadedDirection direction = directionOfDatum(datum, dataHemisphere);
+        double weight = datum.weight;
+        if (terzaghi)
+            weight = terzaghiWeight(*terzaghi, unitVector(direction.azimuth, direction.colatitude));
         if (rotation)
             rotateDirection(direction.azimuth, direction.colatitude, direction.sense, *rotation);
         if (rotated)
@@ -68,7 +79,7 @@ struct DatumTurner {
                                      7, 2, separator);
         if (plotHemisphere == Hemisphere::Upper)
             direction.azimuth += std::numbers::pi;
-        return {direction, datum.directionLetter, datum.symbolLetter};
+        return {direction, datum.directionLetter, datum.symbolLetter, static_cast<float>(weight)};
     }
 };
 
@@ -80,6 +91,8 @@ class DatumLoader {
         LoadedData& data = diagram.data;
         data.sampleSize = 0;
         data.planeCount = 0;
+        data.weighted = diagram.settings.terzaghi.has_value();
+        data.weightTotal = 0;
         data.specialCount = 0;
         data.specialLeftOut = 0;
     }
@@ -100,15 +113,22 @@ class DatumLoader {
                                          header.headerMark, header.header}));
     }
 
+    // The data carry the weights of a table's column.
+    void weighByColumn(const TableOptions& options) {
+        if (options.weightColumn)
+            diagram_.data.weighted = true;
+    }
+
     DatumTurner turner() const {
-        return {diagram_.settings.hemisphere, dataHemisphere_, diagram_.rotation};
+        return {diagram_.settings.hemisphere, dataHemisphere_, diagram_.rotation,
+                diagram_.settings.terzaghi};
     }
 
     // The record of an ordinary datum, as the sink gets it.
     static OrientationRecord recordOf(const TurnedDatum& datum) {
         const LoadedDirection& direction = datum.direction;
         return {direction.azimuth, direction.colatitude, static_cast<std::int8_t>(direction.sense),
-                datum.directionLetter != 'L'};
+                datum.directionLetter != 'L', datum.weight};
     }
 
     // A turned datum into the diagram: an ordinary one counted and handed
@@ -120,6 +140,7 @@ class DatumLoader {
             ++data.sampleSize;
             if (datum.directionLetter != 'L')
                 ++data.planeCount;
+            data.weightTotal += fixedWeight(datum.weight);
             sink_.add(recordOf(datum));
         } else if (data.specialCount < maxSpecialData) {
             data.specialData[data.specialCount] = {direction.azimuth, direction.colatitude,
@@ -133,9 +154,10 @@ class DatumLoader {
 
     // Ordinary data turned elsewhere, planes of them; the sink may keep
     // the vector's storage.
-    void takeOrdinary(std::vector<OrientationRecord>& records, int planes) {
+    void takeOrdinary(std::vector<OrientationRecord>& records, int planes, WeightTotal weights) {
         diagram_.data.sampleSize += static_cast<int>(records.size());
         diagram_.data.planeCount += planes;
+        diagram_.data.weightTotal += weights;
         sink_.addRecords(records);
     }
 
@@ -146,6 +168,10 @@ class DatumLoader {
             throw Error(path, line,
                         shownLetter(datum.directionLetter) +
                             " is not a direction letter (L, P, N, E, S or W)");
+        if (!linesVisit_ && turner().refused(datum))
+            throw Error(path, line,
+                        "a line, not a plane: --terzaghi weighs planes by their angle to the "
+                        "sampling line");
         if (linesVisit_)
             lines_.push_back(datum);
         std::string rotated;
@@ -374,6 +400,7 @@ template <typename Lines> class LineBatches {
         // special data in order (they do not go to the sink).
         std::vector<OrientationRecord> records;
         int planes = 0;
+        WeightTotal weights = 0;
         std::vector<TurnedDatum> special;
         // Every datum's line, when the loader keeps them.
         std::vector<DataLine> dataLines;
@@ -461,6 +488,7 @@ template <typename Lines> class LineBatches {
         if (!keepsLines)
             slab.records.reserve((last - first) / 16 + 1);
         slab.planes = 0;
+        slab.weights = 0;
         slab.special.clear();
         slab.dataLines.clear();
         slab.rotated.clear();
@@ -493,10 +521,14 @@ template <typename Lines> class LineBatches {
                 slab.lines += lines;
                 continue;
             }
+            // Left to the one-line reading, which names its line.
+            if (turner.refused(read.line))
+                break;
             const TurnedDatum datum = turner.turn(read.line, read.separator, rotated);
             if (datum.symbolLetter == 'N') {
                 slab.records.push_back(DatumLoader::recordOf(datum));
                 slab.planes += datum.directionLetter != 'L';
+                slab.weights += fixedWeight(datum.weight);
             } else {
                 slab.special.push_back(datum);
             }
@@ -523,7 +555,7 @@ template <typename Lines> class LineBatches {
             loader_.takeLines(slab.dataLines);
         if (!slab.rotated.empty())
             loader_.writeRotated(slab.rotated);
-        loader_.takeOrdinary(slab.records, slab.planes);
+        loader_.takeOrdinary(slab.records, slab.planes, slab.weights);
         for (const TurnedDatum& datum : slab.special)
             loader_.take(datum);
         line_ += slab.lines;
@@ -652,6 +684,7 @@ HeaderLine tableHeaderLine(const TableReader& table, const std::string& path) {
 TableRowsSkipped loadTableData(InputFile& tableFile, const TableOptions& options, Diagram& diagram,
                                RecordSink& sink, const TextWriter& rotatedText) {
     DatumLoader loader(diagram, sink, rotatedText);
+    loader.weighByColumn(options);
     TableReader table(tableFile, options);
     loader.start(tableHeaderLine(table, tableFile.path()), tableFile.path());
     // The rows after the header, from the bytes the reader read ahead on.
@@ -696,6 +729,7 @@ void loadTableGroups(InputFile& tableFile, const TableOptions& options,
             auto loader =
                 std::make_unique<DatumLoader>(*group->diagram, *group->sink, noRotatedText);
             loader->start(header, tableFile.path());
+            loader->weighByColumn(options);
             loaders.emplace_back(group->diagram, std::move(loader));
             found = std::prev(loaders.end());
         }

@@ -1,5 +1,7 @@
 #include "stereonet/diagram/settings.h"
 
+#include <cmath>
+
 namespace stereonet {
 
 std::string_view hemisphereWord(Hemisphere hemisphere) {
@@ -50,6 +52,16 @@ std::vector<ContourLevel> defaultSigmaLevels() {
     for (int i = 2; i <= 10; i += 2)
         levels.push_back({static_cast<double>(i), std::to_string(i)});
     return levels;
+}
+
+double terzaghiWeight(const SamplingLine& line, const std::array<double, 3>& pole) {
+    const double radiansPerDegree = 1.0 / degreesPerRadian;
+    const std::array<double, 3> axis =
+        unitVector(line.trend * radiansPerDegree, (90.0 - line.plunge) * radiansPerDegree);
+    const double cosine = std::fabs(axis[0] * pole[0] + axis[1] * pole[1] + axis[2] * pole[2]);
+    if (cosine * line.largestWeight <= 1.0)
+        return line.largestWeight;
+    return 1.0 / cosine;
 }
 
 } // namespace stereonet

@@ -4,6 +4,7 @@
 #include "stereonet/core/density_methods.h"
 #include "stereonet/core/geometry.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,24 @@ struct SmallCircle {
     double angle = 0.0;
 };
 
+// The line along which planes were sampled (a scanline, a borehole, a
+// tunnel's axis): trend 0 to 360, plunge -90 to 90, in degrees, in the
+// data's own frame (before any rotation). Each plane gets the weight
+// 1 / |cos d|, d the angle between the line and the plane's normal, which
+// makes up for the planes a line meets the less the closer they lie to
+// parallel to it (Terzaghi 1965), at most largestWeight: planes within
+// asin(1 / largestWeight) of parallel (5.7 degrees for 10) are those
+// Terzaghi's blind zone leaves hardly sampled, and one of them must not
+// outweigh a whole set.
+struct SamplingLine {
+    double trend = 0.0;
+    double plunge = 0.0;
+    double largestWeight = 10.0;
+};
+// The Terzaghi weight of a plane of the given pole (a unit vector in the
+// frame unitVector gives) met along the line.
+double terzaghiWeight(const SamplingLine& line, const std::array<double, 3>& pole);
+
 // Everything that decides one diagram, typed. The interactive form and the
 // command line each fill one of these; nothing below them sees form texts.
 struct DiagramSettings {
@@ -89,6 +108,11 @@ struct DiagramSettings {
     // the projected cone is wider. Otherwise every node within the cone of a
     // datum or its antipode counts it.
     bool classicCone = false;
+    // Weights from the sampling line; a table's weight column is among its
+    // TableOptions.
+    std::optional<SamplingLine> terzaghi;
+    // The level of the Kent confidence ellipse, above 0 and below 1.
+    double confidence = 0.95;
     // Threads for counting; 0 takes every core. The results do not depend
     // on it.
     int threads = 0;

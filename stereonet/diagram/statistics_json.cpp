@@ -49,6 +49,8 @@ json statisticsJsonObject(const DataStatistics& s, const DiagramSettings& settin
     result["lines"] = s.lines;
     result["planes"] = s.planes;
     result["special_left_out"] = s.specialLeftOut;
+    if (s.weightTotal)
+        result["weight_total"] = *s.weightTotal;
     if (settings.rotation)
         result["rotation"] = {{"trend", settings.rotation->trend},
                               {"plunge", settings.rotation->plunge},
@@ -81,6 +83,19 @@ json statisticsJsonObject(const DataStatistics& s, const DiagramSettings& settin
                    {"alpha95", figureJson(f.alpha95)},
                    {"spherical_variance", figureJson(f.sphericalVariance)}};
     result["fisher"] = fisher;
+    result["kent"] = optionalJson(o.kent, [](const KentEllipse& e) {
+        auto axis = [](const Axis& a, const StatisticFigure& semiAxis) {
+            return json{{"trend", a.trend}, {"plunge", a.plunge}, {"semi_axis", figureJson(semiAxis)}};
+        };
+        return json{{"level", e.level * 100.0},
+                    {"trend", e.mean.trend},
+                    {"plunge", e.mean.plunge},
+                    {"major", axis(e.majorAxis, e.majorSemiAxis)},
+                    {"minor", axis(e.minorAxis, e.minorSemiAxis)},
+                    {"kappa", figureJson(e.kappa)},
+                    {"beta", figureJson(e.beta)},
+                    {"estimator", "moments (Kent 1982)"}};
+    });
     if (!s.density) {
         result["density"] = nullptr;
         withoutNegativeZeros(result);

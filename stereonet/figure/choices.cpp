@@ -142,13 +142,14 @@ const ChoiceTable<LineDash>& dashChoices() {
 }
 
 const ChoiceTable<LayerKind>& layerKindChoices() {
-    static constexpr std::array<Choice<LayerKind>, 14> choices{{
+    static constexpr std::array<Choice<LayerKind>, 15> choices{{
         {"density", LayerKind::Density},
         {"points", LayerKind::Points},
         {"great-circles", LayerKind::GreatCircles},
         {"small-circles", LayerKind::SmallCircles},
         {"eigen", LayerKind::Eigen},
         {"mean", LayerKind::Mean},
+        {"ellipse", LayerKind::Ellipse},
         {"maximum", LayerKind::Maximum},
         {"planar-sliding", LayerKind::PlanarSliding},
         {"wedge-sliding", LayerKind::WedgeSliding},

@@ -60,6 +60,9 @@ struct FigureData {
     std::string by;
     // All must hold.
     std::vector<RowCondition> where;
+    // Terzaghi weights of the planes met along this line (a table's weight
+    // column is table.weightColumn).
+    std::optional<SamplingLine> terzaghi;
     // The palette's next colour unless given; with by, the groups take the
     // palette's colours in turn from here.
     std::optional<Colour> colour;
@@ -128,6 +131,8 @@ struct FigureLayer {
     bool perSet = false;
     // Small circles: the cones about their axes.
     std::vector<SmallCircle> cones;
+    // An ellipse: its confidence level, above 0 and below 1.
+    double confidence = 0.95;
     // A kinematic layer: its slope and zones.
     KinematicZones kinematic;
     // A fault layer: the faults (filled from its data set's fault table

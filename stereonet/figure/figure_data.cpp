@@ -52,16 +52,19 @@ std::vector<std::unique_ptr<LoadedFigureSet>> loadFigureData(const FigureDescrip
     const DiagramSettings settings = figureLoadSettings(figure);
     std::vector<std::unique_ptr<LoadedFigureSet>> sets;
     std::size_t nextColour = 0;
+    const FigureData* loading = nullptr;
     auto newSet = [&](std::string name, const std::optional<Colour>& given) {
         auto set = std::make_unique<LoadedFigureSet>();
         set->name = std::move(name);
         set->colour = given.value_or(setColour(nextColour));
         ++nextColour;
         set->diagram = prepareDiagram(settings);
+        set->diagram.settings.terzaghi = loading->terzaghi;
         sets.push_back(std::move(set));
         return sets.back().get();
     };
     for (const FigureData& data : figure.data) {
+        loading = &data;
         const std::string readPath = data.path == "-" ? paths.standardInput : data.path;
         // Standard input is read whole (a figure holds its data anyway) and
         // is a table when --input-format says so or its first line names

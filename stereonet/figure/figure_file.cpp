@@ -314,7 +314,7 @@ FigureDescription readFigureText(std::string_view text, const std::string& path,
                         {"kind",    "data",   "label",    "color",    "symbol",          "size",
                          "filled",  "width",  "dash",     "method",   "sigma",           "grid",
                          "average", "levels", "draw",     "colormap", "contour_labels",  "each_set",
-                         "cones",   "slope",  "friction", "lateral",  "toppling_lateral"});
+                         "cones",   "slope",  "friction", "lateral",  "toppling_lateral", "level"});
         FigureLayer layer;
         const auto kind = keys.choice("kind", layerKindChoices());
         if (!kind)
@@ -355,6 +355,11 @@ FigureDescription readFigureText(std::string_view text, const std::string& path,
         layer.colourMap = keys.choice("colormap", colourMapChoices()).value_or(layer.colourMap);
         layer.contourLabels = keys.boolean("contour_labels").value_or(false);
         layer.perSet = keys.boolean("each_set").value_or(false);
+        if (const auto level = keys.number("level", 50.0, 99.9, "50 to 99.9 per cent")) {
+            if (layer.kind != LayerKind::Ellipse)
+                keys.refuse("level", "only an ellipse layer takes a confidence level");
+            layer.confidence = *level / 100.0;
+        }
         if (const toml::node* cones = keys.node("cones")) {
             const std::string accepted = "must be [[TREND, PLUNGE, ANGLE], ...] in degrees, trend "
                                          "0 to 360, plunge -90 to 90, angle above 0 to 90";
@@ -609,6 +614,12 @@ std::string figureFileText(const FigureDescription& figure, const std::string& p
             entry.insert("grid", static_cast<std::int64_t>(layer.grid));
             entry.insert("draw", std::string(densityDrawingChoices().wordOf(layer.drawing)));
             entry.insert("colormap", std::string(colourMapChoices().wordOf(layer.colourMap)));
+            break;
+        case LayerKind::Ellipse:
+            if (layer.width > 0)
+                insertNumber(entry, "width", layer.width);
+            entry.insert("dash", std::string(dashChoices().wordOf(layer.dash)));
+            insertNumber(entry, "level", layer.confidence * 100.0);
             break;
         case LayerKind::PlanarSliding:
         case LayerKind::WedgeSliding:

@@ -33,6 +33,8 @@ enum class LayerKind {
     SmallCircles,
     Eigen,
     Mean,
+    // The Kent confidence ellipse of the mean of each set.
+    Ellipse,
     Maximum,
     PlanarSliding,
     WedgeSliding,

@@ -21,6 +21,9 @@ struct DataLine {
     double secondAngle = 0.0;
     char directionLetter = 'L';
     char symbolLetter = 'N';
+    // A table's weight cell (TableOptions::weightColumn); 1 otherwise. No
+    // .ORX line holds one.
+    double weight = 1.0;
 };
 
 // A data line together with the separator read before its symbolLetter.

@@ -1,6 +1,7 @@
 #include "stereonet/formats/tables.h"
 
 #include "stereonet/core/geometry.h"
+#include "stereonet/core/records.h"
 
 #include "stereonet/core/errors.h"
 #include "stereonet/core/numbers.h"
@@ -36,6 +37,7 @@ struct TableReader::Columns {
     int symbol = -1;
     int compact = -1;
     int normal[3] = {-1, -1, -1};
+    int weight = -1;
     // A kind column that may hold free text, kept as an extra column too.
     bool kindIsText = false;
     std::optional<TableConvention> compactConvention;
@@ -876,6 +878,15 @@ void TableReader::resolveColumns() {
                 return i;
         throw Error(file_.path(), line, "--columns: no column \"" + wanted + "\" in the header");
     };
+    if (options_.weightColumn) {
+        const std::string normal = normalName(*options_.weightColumn);
+        for (int i = 0; i < static_cast<int>(header_.size()) && c.weight < 0; ++i)
+            if (normalName(header_[i]) == normal)
+                c.weight = i;
+        if (c.weight < 0)
+            throw Error(file_.path(), line,
+                        "--weight: no column \"" + *options_.weightColumn + "\" in the header");
+    }
 
     if (!options_.columns.empty()) {
         if (options_.columns.size() > 2)
@@ -1382,6 +1393,14 @@ bool TableReader::datumOfCells(std::span<const std::string_view> cells, long lin
         byStrike(first, strike, quadrantBearing, dip, side, dipColumn);
     }
     withSymbol(datum, cells, line);
+    datum.weight = 1.0;
+    if (c.weight >= 0) {
+        const double weight = number(c.weight, cells[c.weight], "a weight");
+        if (!(weight >= smallestWeight && weight <= largestWeight))
+            refuseCell(line, c.weight, cells[c.weight],
+                       "is not a weight: a positive number from 0.0001 to 1000");
+        datum.weight = weight;
+    }
     return true;
 }
 

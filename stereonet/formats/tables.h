@@ -107,6 +107,9 @@ struct TableOptions {
     NormalAxes normalAxes;
     // Only the rows that meet all of them; the others are skipped.
     std::vector<RowCondition> where;
+    // The column of each datum's weight (a number from smallestWeight to
+    // largestWeight), by its header name in any case; none: unweighted.
+    std::optional<std::string> weightColumn;
     // What standard input holds: a table, an .ORX, or nothing said (then
     // its first line tells, looksLikeTableHeader).
     std::optional<bool> standardInputIsTable;

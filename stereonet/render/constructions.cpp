@@ -3,8 +3,10 @@
 #include "stereonet/core/orientation_statistics.h"
 #include "stereonet/render/frame.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace stereonet {
@@ -72,25 +74,17 @@ void drawPieces(Drawing& drawing, const std::vector<std::vector<Direction>>& pie
 
 } // namespace
 
-std::vector<std::vector<Direction>> smallCirclePieces(double azimuth, double colatitude,
-                                                      double semiAngle, int steps) {
-    Circle circle;
-    circle.a = vectorOf(azimuth, colatitude);
-    // Any direction off the axis starts the frame; north unless the axis is
-    // near it.
-    const Vector other = std::abs(circle.a[0]) < 0.9 ? Vector{1, 0, 0} : Vector{0, 1, 0};
-    circle.u = normalised(cross(circle.a, other));
-    circle.v = cross(circle.a, circle.u);
-    circle.cosine = std::cos(semiAngle);
-    circle.sine = std::sin(semiAngle);
-    // A great circle's upper half, through the centre, is its lower half
-    // again: drawn once.
-    const bool great = std::abs(semiAngle - pi / 2) < 1e-12;
+namespace {
 
+// The pieces a lower-hemisphere diagram shows of the closed curve at(t),
+// t from 0 to 2 pi, as smallCirclePieces describes them; a great circle's
+// upper half is its lower half again, left out.
+std::vector<std::vector<Direction>> closedCurvePieces(const std::function<Vector(double)>& at,
+                                                      bool great, int steps) {
     std::vector<std::vector<Direction>> pieces;
     std::vector<Direction> piece;
     double previousT = 0;
-    bool previousBelow = circle.at(0)[2] >= 0;
+    bool previousBelow = at(0)[2] >= 0;
     auto add = [&](const Vector& x, bool below) {
         if (below)
             piece.push_back(directionOf(x));
@@ -102,10 +96,10 @@ std::vector<std::vector<Direction>> smallCirclePieces(double azimuth, double col
             pieces.push_back(piece);
         piece.clear();
     };
-    add(circle.at(0), previousBelow);
+    add(at(0), previousBelow);
     for (int i = 1; i <= steps; ++i) {
         const double t = 2 * pi * i / steps;
-        const Vector x = circle.at(t);
+        const Vector x = at(t);
         const bool below = x[2] >= 0;
         if (below != previousBelow) {
             // The crossing of the horizontal, by bisection to the rounding of
@@ -114,12 +108,12 @@ std::vector<std::vector<Direction>> smallCirclePieces(double azimuth, double col
             double high = t;
             for (int k = 0; k < 60; ++k) {
                 const double middle = (low + high) / 2;
-                if ((circle.at(middle)[2] >= 0) == previousBelow)
+                if ((at(middle)[2] >= 0) == previousBelow)
                     low = middle;
                 else
                     high = middle;
             }
-            Vector crossing = circle.at((low + high) / 2);
+            Vector crossing = at((low + high) / 2);
             crossing[2] = 0;
             crossing = normalised(crossing);
             add(crossing, previousBelow);
@@ -131,11 +125,11 @@ std::vector<std::vector<Direction>> smallCirclePieces(double azimuth, double col
         previousBelow = below;
     }
     close();
-    // A circle that starts and ends in the same piece is one closed curve;
-    // the first and last pieces join where the circle started.
-    if (pieces.size() > 1 && (circle.at(0)[2] >= 0 || !great)) {
-        const bool startBelow = circle.at(0)[2] >= 0;
-        const bool endBelow = circle.at(2 * pi)[2] >= 0;
+    // A curve that starts and ends in the same piece is one closed curve;
+    // the first and last pieces join where the curve started.
+    if (pieces.size() > 1 && (at(0)[2] >= 0 || !great)) {
+        const bool startBelow = at(0)[2] >= 0;
+        const bool endBelow = at(2 * pi)[2] >= 0;
         if (startBelow == endBelow) {
             std::vector<Direction> joined = pieces.back();
             joined.insert(joined.end(), pieces.front().begin() + 1, pieces.front().end());
@@ -144,6 +138,89 @@ std::vector<std::vector<Direction>> smallCirclePieces(double azimuth, double col
         }
     }
     return pieces;
+}
+
+// The statistics of the records with their weights (N the sum of the
+// weights); records all of weight 1 give the bits of orientationStatistics
+// of their directions.
+OrientationStatistics recordStatistics(RecordSource& records, double confidence) {
+    std::vector<std::pair<Vector, std::int64_t>> data;
+    WeightTotal total = 0;
+    bool weighted = false;
+    records.forEachRecord([&](const OrientationRecord& record) {
+        data.emplace_back(statisticsVector({record.azimuth, record.colatitude}),
+                          fixedWeight(record.weight));
+        total += data.back().second;
+        weighted = weighted || record.weight != 1.0f;
+    });
+    DirectionSums sums;
+    sums.tensor = [&data, weighted] {
+        TensorSum sum{};
+        for (const auto& [x, weight] : data)
+            if (weighted)
+                addTensorTerm(sum, x, weight);
+            else
+                addTensorTerm(sum, x);
+        return sum;
+    };
+    sums.turned = [&data, weighted](const std::array<double, 3>& first) {
+        TurnedSum sum{};
+        for (const auto& [x, weight] : data)
+            if (weighted)
+                addTurnedTerm(sum, x, first, weight);
+            else
+                addTurnedTerm(sum, x, first);
+        return sum;
+    };
+    sums.weighted = weighted;
+    if (weighted)
+        sums.totalWeight = static_cast<double>(total) / weightUnit;
+    sums.confidence = confidence;
+    return orientationStatistics(static_cast<std::int64_t>(data.size()), sums);
+}
+
+} // namespace
+
+std::vector<std::vector<Direction>> smallCirclePieces(double azimuth, double colatitude,
+                                                      double semiAngle, int steps) {
+    Circle circle;
+    circle.a = vectorOf(azimuth, colatitude);
+    // Any direction off the axis starts the frame; north unless the axis is
+    // near it.
+    const Vector other = std::abs(circle.a[0]) < 0.9 ? Vector{1, 0, 0} : Vector{0, 1, 0};
+    circle.u = normalised(cross(circle.a, other));
+    circle.v = cross(circle.a, circle.u);
+    circle.cosine = std::cos(semiAngle);
+    circle.sine = std::sin(semiAngle);
+    return closedCurvePieces([&circle](double t) { return circle.at(t); },
+                             std::abs(semiAngle - pi / 2) < 1e-12, steps);
+}
+
+std::vector<std::vector<Direction>> kentEllipsePieces(const KentEllipse& ellipse, int steps) {
+    if (!ellipse.majorSemiAxis || !ellipse.minorSemiAxis)
+        return {};
+    const double a = std::sin(*ellipse.majorSemiAxis * radiansPerDegree);
+    const double b = std::sin(*ellipse.minorSemiAxis * radiansPerDegree);
+    return closedCurvePieces(
+        [&](double t) {
+            const double u = a * std::cos(t);
+            const double v = b * std::sin(t);
+            const double w = std::sqrt(std::max(0.0, 1.0 - u * u - v * v));
+            Vector x;
+            for (std::size_t k = 0; k < 3; ++k)
+                x[k] = w * ellipse.meanVector[k] + u * ellipse.majorVector[k] +
+                       v * ellipse.minorVector[k];
+            return x;
+        },
+        false, steps);
+}
+
+void drawKentEllipse(Drawing& drawing, RecordSource& records, double confidence) {
+    const OrientationStatistics statistics = recordStatistics(records, confidence);
+    if (!statistics.kent)
+        return;
+    drawPieces(drawing, kentEllipsePieces(*statistics.kent, drawing.frame.wholeUnits ? 360 : 1440),
+               Construction::ConfidenceCone);
 }
 
 void drawConstructions(Drawing& drawing, RecordSource& records) {
@@ -169,13 +246,9 @@ void drawConstructions(Drawing& drawing, RecordSource& records) {
     }
     if (!settings.eigenvectors && !settings.fisherMean)
         return;
-    std::vector<Direction> directions;
-    records.forEachRecord([&](const OrientationRecord& record) {
-        directions.push_back({record.azimuth, record.colatitude});
-    });
-    if (directions.empty())
+    const OrientationStatistics statistics = recordStatistics(records, settings.confidence);
+    if (statistics.count == 0)
         return;
-    const OrientationStatistics statistics = orientationStatistics(directions);
     if (settings.eigenvectors && statistics.eigenvectors) {
         if (statistics.girdlePole) {
             const Direction pole = directionFromAxis(*statistics.girdlePole);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stereonet/core/orientation_statistics.h"
 #include "stereonet/diagram/record_source.h"
 #include "stereonet/render/drawing.h"
 
@@ -18,6 +19,13 @@ namespace stereonet {
 std::vector<std::vector<Direction>> smallCirclePieces(double azimuth, double colatitude,
                                                       double semiAngle, int steps);
 
+// The pieces the diagram shows of the boundary of a Kent confidence
+// ellipse (kentEllipseBoundary), crossing the primitive as a small circle
+// does; none when a semi-axis is undefined.
+std::vector<std::vector<Direction>> kentEllipsePieces(const KentEllipse& ellipse, int steps);
+// The Kent confidence ellipse of the mean of the records (weighted as they
+// are) at the level given, 0 to 1, drawn as a confidence construction.
+void drawKentEllipse(Drawing& drawing, RecordSource& records, double confidence);
 // The constructions the diagram's settings ask for, over the data: its
 // small circles, the eigenvectors and best-fit great circle, the Fisher
 // mean and its cone of confidence (from the statistics of the records).

@@ -596,6 +596,25 @@ FigureDrawn renderFigure(const FigureDescription& figure, std::vector<FigureSet>
             canvas.endLayer();
             break;
         }
+        case LayerKind::Ellipse: {
+            // One ellipse for each set, in its colour and named after it.
+            const double percent = layer.confidence * 100.0;
+            char level[64];
+            std::snprintf(level, sizeof level, "%g %% confidence ellipse", percent);
+            for (FigureSet* set : chosen) {
+                Drawing setDrawing(*set->diagram, canvas);
+                setDrawing.frame = drawing.frame;
+                LayerStyle style = styleOf(layer, set, "");
+                style.classic = false;
+                if (layer.label.empty())
+                    style.label =
+                        oneSet ? std::string(level) : std::string(level) + " of " + set->name;
+                canvas.beginLayer(style);
+                drawKentEllipse(setDrawing, *set->records, layer.confidence);
+                canvas.endLayer();
+            }
+            break;
+        }
         case LayerKind::PlanarSliding:
         case LayerKind::WedgeSliding:
         case LayerKind::FlexuralToppling:

@@ -123,12 +123,13 @@ TEST(FigureRefusals, AFigureFileNamesTheKeyItsLineAndWhatIsAccepted) {
         {"[[data]]\nfile = \"joints.csv\"\n[[layer]]\nkind = \"points\"\ncolour = \"red\"\n",
          "fig.toml line 5: layer[1].colour: unknown key (accepted: kind, data, label, color, "
          "symbol, size, filled, width, dash, method, sigma, grid, average, levels, draw, "
-         "colormap, contour_labels, each_set, cones, slope, friction, lateral, toppling_lateral)"},
+         "colormap, contour_labels, each_set, cones, slope, friction, lateral, toppling_lateral, "
+         "level)"},
         {"[net]\ngrid = \"yes\"\n[[data]]\nfile = \"joints.csv\"\n[[layer]]\nkind = \"points\"\n",
          "fig.toml line 2: net.grid: must be true or false"},
         {"[[data]]\nfile = \"joints.csv\"\n[[layer]]\nkind = \"arrows\"\n",
          "fig.toml line 4: layer[1].kind: must be density, points, great-circles, small-circles, "
-         "eigen, mean, maximum, planar-sliding, wedge-sliding, flexural-toppling, "
+         "eigen, mean, ellipse, maximum, planar-sliding, wedge-sliding, flexural-toppling, "
          "direct-toppling, faults, hoeppener or right-dihedra"},
         {"[[data]]\nfile = \"joints.csv\"\n[[layer]]\nkind = \"density\"\nlevels = [4, 2]\n",
          "fig.toml line 5: layer[1].levels: must be \"auto\" or 1 to 10 increasing numbers above "

@@ -89,11 +89,13 @@ def test_partials_of_random_splits_finish_to_the_one_pass_statistics():
         rng.shuffle(parts)
         assert sum(parts).finish() == expected
         assert sum(parts, orivex.partial_statistics([], [])).finish() == expected
-    # Without the axis, the tensor's figures alone.
+    # Without the axis, the tensor's figures alone (the Fisher figures and
+    # the Kent ellipse need the sums turned to the axis).
     tensor_only = first.finish()
     assert tensor_only["fisher"]["r"] is None
-    assert {k: v for k, v in tensor_only.items() if k != "fisher"} == \
-        {k: v for k, v in expected.items() if k != "fisher"}
+    assert tensor_only["kent"] is None
+    assert {k: v for k, v in tensor_only.items() if k not in ("fisher", "kent")} == \
+        {k: v for k, v in expected.items() if k not in ("fisher", "kent")}
     assert tensor_only["planes"] == int((kind != "L").sum())
 
 

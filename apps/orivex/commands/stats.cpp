@@ -46,6 +46,8 @@ struct StatsOptions {
     TableOptionTexts table;
     std::vector<std::string> where;
     bool verbose = false;
+    WeightOptionTexts weights;
+    std::string confidence;
 };
 
 // The settings of `orivex stats`: a contoured lower-hemisphere diagram of
@@ -74,6 +76,9 @@ StatsRequest statsRequestOf(const StatsOptions& o, const CLI::App& stats) {
     request.table = tableOptions(o.table, given);
     for (const std::string& condition : o.where)
         request.table.where.push_back(whereOption(condition));
+    applyWeightOptions(o.weights, given, o.dataPaths, settings, request.table);
+    if (given("--confidence"))
+        settings.confidence = confidenceOption(o.confidence);
     if (given("--where"))
         for (const std::string& dataPath : o.dataPaths)
             if (dataPath == "-" ? !request.table.standardInputIsTable.value_or(true)
@@ -164,6 +169,12 @@ void addStatsCommand(CLI::App& app, StatsOptions& o) {
         ->type_name("K");
     addDensityOptions(*stats, o.method, o.sigma, o.threads, o.gridOut);
     addTableOptions(*stats, o.table);
+    addWeightOptions(*stats, o.weights);
+    stats
+        ->add_option("--confidence", o.confidence,
+                     "The level of the Kent confidence ellipse of the mean, in per cent, 50 to "
+                     "99.9 (default 95)")
+        ->type_name("PERCENT");
     stats
         ->add_option("--where", o.where,
                      "Only a table's rows whose cell in COLUMN is one of the values, "
