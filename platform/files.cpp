@@ -171,22 +171,22 @@ void syncFolderToDisk(const std::string& folder, const std::string& what) {
         int error = errno;
         ::close(descriptor);
         errno = error;
-        failWithErrno(what);
+        failFileOperation(what, folder);
     }
     ::close(descriptor);
 }
 
 // Copies what the descriptor from holds, from its start, into to.
-void copyFile(int from, int to, const std::string& what) {
+void copyFile(int from, int to, const std::string& path, const std::string& what) {
     if (::lseek(from, 0, SEEK_SET) != 0)
-        failWithErrno(what);
+        failFileOperation(what, path);
     std::vector<char> block(65536);
     for (;;) {
         ssize_t got = ::read(from, block.data(), block.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            failWithErrno(what);
+            failFileOperation(what, path);
         if (got == 0)
             break;
         for (ssize_t done = 0; done < got;) {
@@ -194,7 +194,7 @@ void copyFile(int from, int to, const std::string& what) {
             if (put < 0 && errno == EINTR)
                 continue;
             if (put <= 0)
-                failWithErrno(what);
+                failFileOperation(what, path);
             done += put;
         }
     }
@@ -215,13 +215,14 @@ void renameIntoPlace(int descriptor, const std::string& temporaryPath, const std
     }
     ::fchmod(descriptor, mode);
     if (::fsync(descriptor) != 0)
-        failWithErrno(what);
+        failFileOperation(what, target);
     // In a folder others may write to, another file may have been put at
     // the temporary name meanwhile: only the file written is renamed.
     if (!namesDescriptor(temporaryPath, descriptor))
-        failWith(what, "its temporary file was replaced by another file");
+        failFileOperation(what, target, std::errc::file_exists,
+                          "its temporary file was replaced by another file");
     if (std::rename(temporaryPath.c_str(), target.c_str()) != 0)
-        failWithErrno(what);
+        failFileOperation(what, target);
     syncFolderToDisk(splitPath(target).first, what);
 }
 
@@ -266,7 +267,7 @@ void OutputFile::create(const std::string& path) {
     path_ = path;
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_)
-        failWithErrno("creating " + path);
+        failFileOperation("creating " + path, path);
 }
 
 void OutputFile::createFixedName(const std::string& path) {
@@ -293,7 +294,7 @@ bool OutputFile::createLockedScratch(const std::string& path) {
                     ::unlink(path.c_str());
                     ::close(made);
                     errno = error;
-                    failWithErrno(what);
+                    failFileOperation(what, path);
                 }
                 return true;
             }
@@ -301,30 +302,33 @@ bool OutputFile::createLockedScratch(const std::string& path) {
             continue;
         }
         if (errno != EEXIST)
-            failWithErrno(what);
+            failFileOperation(what, path);
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0)
             continue;
         if (S_ISLNK(status.st_mode))
-            failWith(what, "it is a symbolic link");
+            failFileOperation(what, path, std::errc::too_many_symbolic_link_levels,
+                              "it is a symbolic link");
         if (!S_ISREG(status.st_mode))
-            failWith(what, "it is not an ordinary file");
+            failFileOperation(what, path, std::errc::invalid_argument,
+                              "it is not an ordinary file");
         Descriptor held(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (held.number < 0) {
             if (errno == ENOENT)
                 continue;
-            failWithErrno(what);
+            failFileOperation(what, path);
         }
         if (::flock(held.number, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK)
                 return false;
-            failWithErrno(what);
+            failFileOperation(what, path);
         }
         // Nobody holds it: a run that was killed left it.
         if (namesDescriptor(path, held.number) && ::unlink(path.c_str()) != 0 && errno != ENOENT)
-            failWithErrno(what);
+            failFileOperation(what, path);
     }
-    failWith(what, "another program keeps making and removing it");
+    failFileOperation(what, path, std::errc::resource_unavailable_try_again,
+                      "another program keeps making and removing it");
 }
 
 void OutputFile::createReplacing(const std::string& path) {
@@ -343,13 +347,13 @@ void OutputFile::createReplacing(const std::string& path, const std::string& wha
         // system's own word.
         int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (descriptor < 0)
-            failWithErrno(what);
+            failFileOperation(what, path);
         struct stat opened {};
         if (::fstat(descriptor, &opened) == 0 && !S_ISREG(opened.st_mode)) {
             file_ = ::fdopen(descriptor, "wb");
             if (!file_) {
                 ::close(descriptor);
-                failWithErrno(what);
+                failFileOperation(what, path);
             }
             return;
         }
@@ -365,7 +369,7 @@ void OutputFile::createReplacing(const std::string& path, const std::string& wha
         ::close(temporary.descriptor);
         replacement_.reset();
         errno = error;
-        failWithErrno(what);
+        failFileOperation(what, path);
     }
 }
 
@@ -374,16 +378,17 @@ void OutputFile::openForAppending(const std::string& path) {
     path_ = path;
     file_ = std::fopen(path.c_str(), "ab");
     if (!file_)
-        failWithErrno("opening " + path);
+        failFileOperation("opening " + path, path);
 }
 
 void OutputFile::failWriting() {
-    failWithErrno("writing " + path_);
+    failFileOperation("writing " + path_, path_);
 }
 
 void OutputFile::write(std::string_view bytes) {
     if (!file_)
-        failWith("writing " + path_, "the file is not open");
+        failFileOperation("writing " + path_, path_, std::errc::bad_file_descriptor,
+                          "the file is not open");
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
         failWriting();
 }
@@ -497,7 +502,7 @@ void ReplacementFile::commit() {
 
 void refuseReadOnlyFile(const std::string& path, const std::string& what) {
     if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
-        failWithErrno(what);
+        failFileOperation(what, path);
 }
 
 std::string replacedFilePath(const std::string& path, const std::string& what) {
@@ -511,14 +516,14 @@ std::string replacedFilePath(const std::string& path, const std::string& what) {
         std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
         ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
         if (length < 0)
-            failWithErrno(what);
+            failFileOperation(what, path);
         if (static_cast<std::size_t>(length) >= target.size())
             continue; // changed meanwhile: read it again
         target.resize(static_cast<std::size_t>(length));
         current = target.front() == '/' ? target : joinPath(splitPath(current).first, target);
     }
     errno = ELOOP;
-    failWithErrno(what);
+    failFileOperation(what, path);
 }
 
 TemporaryFile createTemporaryFileBeside(const std::string& path, const std::string& what) {
@@ -536,9 +541,9 @@ TemporaryFile createTemporaryFileBeside(const std::string& path, const std::stri
             return {name, descriptor};
         }
         if (errno != EEXIST)
-            failWithErrno(what);
+            failFileOperation(what, path);
     }
-    failWithErrno(what);
+    failFileOperation(what, path);
 }
 
 void putFileInPlace(int descriptor, const std::string& temporaryPath, const std::string& path,
@@ -554,7 +559,7 @@ void putFileInPlace(int descriptor, const std::string& temporaryPath, const std:
     TemporaryFile beside = createTemporaryFileBeside(target, what);
     Descriptor besideOpen(beside.descriptor);
     ScratchFileGuard guard(beside.path);
-    copyFile(descriptor, beside.descriptor, what);
+    copyFile(descriptor, beside.descriptor, path, what);
     renameIntoPlace(beside.descriptor, beside.path, target, what);
     guard.release();
     ::unlink(temporaryPath.c_str());
@@ -565,25 +570,28 @@ std::FILE* createFixedNameFile(const std::string& path, const char* mode) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) == 0) {
         if (S_ISLNK(status.st_mode))
-            failWith(what, "it is a symbolic link");
+            failFileOperation(what, path, std::errc::too_many_symbolic_link_levels,
+                              "it is a symbolic link");
         if (!S_ISREG(status.st_mode))
-            failWith(what, "it is not an ordinary file");
+            failFileOperation(what, path, std::errc::invalid_argument,
+                              "it is not an ordinary file");
         if (::unlink(path.c_str()) != 0)
-            failWithErrno(what);
+            failFileOperation(what, path);
     }
     int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         // Someone put something there since the look above.
         if (errno == EEXIST && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-            failWith(what, "it is a symbolic link");
-        failWithErrno(what);
+            failFileOperation(what, path, std::errc::too_many_symbolic_link_levels,
+                              "it is a symbolic link");
+        failFileOperation(what, path);
     }
     std::FILE* file = ::fdopen(descriptor, mode);
     if (!file) {
         int error = errno;
         ::close(descriptor);
         errno = error;
-        failWithErrno(what);
+        failFileOperation(what, path);
     }
     return file;
 }
@@ -607,7 +615,7 @@ void InputFile::open(const std::string& path) {
     blockStart_ = 0;
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_)
-        failWithErrno("opening " + path);
+        failFileOperation("opening " + path, path);
 }
 
 void InputFile::openBytes(std::string_view bytes, const std::string& path, long line) {
@@ -641,7 +649,7 @@ int InputFile::fill() {
     end_ = std::fread(buffer_.get(), 1, blockSize, file_);
     if (end_ == 0) {
         if (std::ferror(file_))
-            failWithErrno("reading " + path_);
+            failFileOperation("reading " + path_, path_);
         return -1;
     }
     return static_cast<unsigned char>(buffer_[0]);
@@ -662,7 +670,7 @@ std::size_t InputFile::readBlock(char* buffer, std::size_t size) {
     // the position moves past it.
     const std::size_t direct = std::fread(buffer + count, 1, size - count, file_);
     if (direct < size - count && std::ferror(file_))
-        failWithErrno("reading " + path_);
+        failFileOperation("reading " + path_, path_);
     blockStart_ += end_ + direct;
     next_ = 0;
     end_ = 0;

@@ -26,7 +26,7 @@ InputSpool::InputSpool(const std::string& path, std::uint64_t memoryLimit, std::
     : input_(path), memoryLimit_(memoryLimit) {
     const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        failWithErrno("opening " + path);
+        failFileOperation("opening " + path, path);
     struct Closer {
         int descriptor;
         ~Closer() { ::close(descriptor); }
@@ -38,7 +38,7 @@ InputSpool::InputSpool(const std::string& path, std::uint64_t memoryLimit, std::
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            failWithErrno("reading " + path);
+            failFileOperation("reading " + path, path);
         }
         if (got == 0)
             break;
@@ -67,7 +67,7 @@ void InputSpool::moveToFile() {
     std::string name = folder + "/orivex-input-XXXXXX";
     descriptor_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (descriptor_ < 0)
-        failWithErrno("spooling " + input_ + " in " + folder);
+        failFileOperation("spooling " + input_ + " in " + folder, folder);
     ::unlink(name.c_str());
     path_ = "/proc/self/fd/" + std::to_string(descriptor_);
     std::string kept;
@@ -91,7 +91,7 @@ void InputSpool::write(const char* bytes, std::size_t count) {
         if (done < 0) {
             if (errno == EINTR)
                 continue;
-            failWithErrno("spooling " + input_ + " in " + temporaryFolder());
+            failFileOperation("spooling " + input_ + " in " + temporaryFolder(), temporaryFolder());
         }
         bytes += done;
         count -= static_cast<std::size_t>(done);

@@ -153,6 +153,23 @@ void failWith(const std::string& what, const std::string& why) {
         2, programName() + ": " + printableText(what) + ": " + printableText(why) + "\n", true};
 }
 
+FileError::FileError(std::error_code code, std::string operation, std::string path,
+                     std::string reason)
+    : std::system_error(code), operation_(std::move(operation)), path_(std::move(path)),
+      reason_(std::move(reason)), text_(printableText(operation_) + ": " + printableText(reason_)) {
+}
+
+void failFileOperation(const std::string& operation, const std::string& path) {
+    const int error = errno;
+    throw FileError(std::error_code(error, std::generic_category()), operation, path,
+                    std::strerror(error));
+}
+
+void failFileOperation(const std::string& operation, const std::string& path, std::errc code,
+                       const std::string& reason) {
+    throw FileError(std::make_error_code(code), operation, path, reason);
+}
+
 void failWithErrno(const std::string& what) {
     failWith(what, std::strerror(errno));
 }

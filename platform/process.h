@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 // How a program ends. Every end goes through here: an orderly end with its
@@ -11,13 +13,45 @@
 // start-up failure (1), an interruption (130). The end unwinds to
 // runProgram, which restores the terminal first and then prints the
 // message that belongs to the end.
-struct ProgramExit {
+struct ProgramExit : std::exception {
+    ProgramExit() = default;
+    ProgramExit(int code, std::string text, bool toError)
+        : exitCode(code), message(std::move(text)), toStandardError(toError) {}
+    const char* what() const noexcept override { return message.c_str(); }
+
     int exitCode = 0;
     // Printed after the terminal is restored: to standard error for a
     // failure, to standard output for an orderly end with a report.
     std::string message;
     bool toStandardError = false;
 };
+
+// A failed file operation, as the file layer reports it: the operation
+// ("writing X.MTX"), the file it failed on and why, with the system's error
+// code. what() is "OPERATION: WHY" through printableText, without any
+// program's name: each program puts its own before it (runProgram:
+// "ORIVEX: ...", exit code 2; the batch commands: "orivex: ...", exit code
+// 1; Python: an OSError).
+class FileError : public std::system_error {
+  public:
+    FileError(std::error_code code, std::string operation, std::string path, std::string reason);
+    const char* what() const noexcept override { return text_.c_str(); }
+    const std::string& operation() const { return operation_; }
+    const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    std::string operation_;
+    std::string path_;
+    std::string reason_;
+    std::string text_;
+};
+
+// A file operation on path failed: throws FileError with errno's code and
+// text, or with the reason given.
+[[noreturn]] void failFileOperation(const std::string& operation, const std::string& path);
+[[noreturn]] void failFileOperation(const std::string& operation, const std::string& path,
+                                    std::errc code, const std::string& reason);
 
 // Text fit to be shown on a terminal: each control character (C0, DEL and
 // the C1 characters U+0080 to U+009F) and each byte that is not part of a

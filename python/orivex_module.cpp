@@ -1414,20 +1414,13 @@ PYBIND11_MODULE(_orivex, module) {
     module.doc() = "Equal-area stereonets of orientation data: the ORIVEX library on numpy "
                    "arrays of degrees.";
 
-    // A failed file operation reaches here as the file layer's program end.
+    // A failed file operation reaches here as the file layer's FileError.
     py::register_exception_translator([](std::exception_ptr failure) {
         try {
             if (failure)
                 std::rethrow_exception(failure);
-        } catch (const ProgramExit& end) {
-            // The file layer's line, without the program's name before it
-            // and the line end after it.
-            std::string message = end.message;
-            message.erase(message.find_last_not_of("\r\n") + 1);
-            if (const auto colon = message.find(": ");
-                colon != std::string::npos && message.compare(0, colon, programName()) == 0)
-                message.erase(0, colon + 2);
-            PyErr_SetString(PyExc_OSError, message.c_str());
+        } catch (const FileError& file) {
+            PyErr_SetString(PyExc_OSError, file.what());
         } catch (const Error& error) {
             PyErr_SetString(PyExc_ValueError, printableText(error.what()).c_str());
         }

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // What every request's checks share: bad input or usage refused in one
 // line, and the paths as the lines name them. A front end decides how a
@@ -11,13 +13,17 @@
 // exit code 2; Python: a ValueError).
 
 // Bad input or usage, told in its line.
-struct Refusal {
+struct Refusal : std::exception {
+    explicit Refusal(std::string text) : line(std::move(text)) {}
+    const char* what() const noexcept override { return line.c_str(); }
     std::string line;
 };
 [[noreturn]] void refuse(std::string line);
 
 // A failure of the system told in its line as it stands.
-struct SystemFailure {
+struct SystemFailure : std::exception {
+    explicit SystemFailure(std::string text) : line(std::move(text)) {}
+    const char* what() const noexcept override { return line.c_str(); }
     std::string line;
 };
 

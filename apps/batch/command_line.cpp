@@ -24,9 +24,6 @@ std::string exitLine(const ProgramExit& end) {
             text += (text.empty() ? "" : " ") + std::string(line);
         start = stop + 1;
     }
-    const std::string prefix = programName() + ": ";
-    if (!programName().empty() && text.compare(0, prefix.size(), prefix) == 0)
-        text.erase(0, prefix.size());
     return text;
 }
 
@@ -45,6 +42,9 @@ int exitCodeOf(std::string_view program, const std::string& subject, std::ostrea
     } catch (const stereonet::Error& error) {
         tell(errorLine(error));
         return badInput;
+    } catch (const FileError& failure) {
+        tell(failure.what());
+        return systemFailure;
     } catch (const ProgramExit& end) {
         tell(exitLine(end));
         return systemFailure;

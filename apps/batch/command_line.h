@@ -21,8 +21,7 @@ constexpr int systemFailure = 1;
 
 // "FILE line N: reason", or "CONTEXT: reason" for a fault at no line.
 std::string errorLine(const stereonet::Error& error);
-// A failure of the file layer ("PROGRAM: what: why", possibly over lines)
-// on one line without the interactive program's name.
+// A program end's message (possibly over lines) on one line.
 std::string exitLine(const ProgramExit& end);
 
 // Carries out a step; a fault is told in its one line after "program: " and

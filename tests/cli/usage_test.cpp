@@ -289,6 +289,16 @@ TEST(BatchDataFiles, AMissingDataFileIsNamedAndLeavesTheOldOutput) {
     EXPECT_EQ(readWholeFile(data.folder / "fold.plt"), "an old plot");
 }
 
+// A file operation that fails is a failure of the system: the file layer's
+// line after the command's name alone, exit code 1.
+TEST(BatchDataFiles, AFailedFileOperationIsOneLineAfterTheCommandsName) {
+    DataFolder data;
+    OrivexRun run = data.run({"plot", "FOLD.ORX", "-o", "/proc/fold.svg"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "orivex: replacing /proc/fold.svg: No such file or directory\n");
+    EXPECT_EQ(run.out, "");
+}
+
 // The missing file is reported; the others are still plotted.
 TEST(BatchDataFiles, OneMissingFileOfSeveralIsReportedAlone) {
     DataFolder data;

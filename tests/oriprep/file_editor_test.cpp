@@ -224,7 +224,8 @@ TEST(EditFile, ALinkInThePlaceOfTheScratchFileIsRefused) {
     try {
         editFile(file.context, file.menu);
         FAIL() << "the link must stop the editor";
-    } catch (const ProgramExit& end) {
+    } catch (const FileError& failure) {
+        const ProgramExit end = programEndOf(failure);
         EXPECT_EQ(end.exitCode, 2);
         EXPECT_EQ(end.message, programName() + ": creating ORIPREPQ: it is a symbolic link\n");
     }

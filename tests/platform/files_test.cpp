@@ -78,7 +78,8 @@ TEST(ReplacementFile, AReadOnlyFileIsNotReplaced) {
         file.writeLine("new");
         file.commit();
         ADD_FAILURE() << "the read-only file was replaced";
-    } catch (const ProgramExit& end) {
+    } catch (const FileError& failure) {
+        const ProgramExit end = programEndOf(failure);
         EXPECT_EQ(end.exitCode, 2);
         EXPECT_EQ(end.message, programName() + ": replacing KEEP.ORX: Permission denied\n");
     }
@@ -100,7 +101,8 @@ std::set<std::string> filesIn(const fs::path& folder) {
 std::string failureOf(const std::function<void()>& action) {
     try {
         action();
-    } catch (const ProgramExit& end) {
+    } catch (const FileError& failure) {
+        const ProgramExit end = programEndOf(failure);
         return end.message;
     }
     return "";

@@ -95,7 +95,8 @@ TEST(InputSpool, AnInputThatCannotBeOpenedEndsTheProgramNamingIt) {
     try {
         InputSpool spool(missing, 100, 100);
         FAIL() << "no failure";
-    } catch (const ProgramExit& end) {
+    } catch (const FileError& failure) {
+        const ProgramExit end = programEndOf(failure);
         EXPECT_NE(end.message.find("opening " + missing + ": No such file"), std::string::npos)
             << end.message;
     }

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <string>
 #include <sys/file.h>
+#include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +23,9 @@ namespace fs = std::filesystem;
 std::string failureOf(const std::function<void()>& action) {
     try {
         action();
+    } catch (const FileError& failure) {
+        const ProgramExit end = programEndOf(failure);
+        return end.message;
     } catch (const ProgramExit& end) {
         return end.message;
     }
@@ -143,4 +148,29 @@ TEST(PrintableText, ControlCharactersAndBrokenUtf8AreEscaped) {
     setProgramName("ORIVEX");
     EXPECT_EQ(failureOf([] { failWith("opening \x1b[2J.ORX", "No such file or directory"); }),
               "ORIVEX: opening \\x1b[2J.ORX: No such file or directory\n");
+}
+
+// A failed file operation carries its operation, path and the system's code,
+// and no program's name: the program that catches it puts its own before it.
+TEST(FileError, CarriesThePathAndNoProgramName) {
+    setProgramName("ORIVEX");
+    const std::string missing = "/no/such/folder/DEMO.ORX";
+    try {
+        InputFile file;
+        file.open(missing);
+        FAIL() << "opened " << missing;
+    } catch (const FileError& failure) {
+        EXPECT_EQ(failure.path(), missing);
+        EXPECT_EQ(failure.operation(), "opening " + missing);
+        EXPECT_EQ(failure.code(), std::errc::no_such_file_or_directory);
+        EXPECT_STREQ(failure.what(),
+                     ("opening " + missing + ": No such file or directory").c_str());
+        const ProgramExit end = programEndOf(failure);
+        EXPECT_EQ(end.exitCode, 2);
+        EXPECT_EQ(end.message, "ORIVEX: opening " + missing + ": No such file or directory\n");
+    }
+    // Every end of a program is a std::exception, so that no handler of
+    // std::exception misses one.
+    static_assert(std::is_base_of_v<std::exception, ProgramExit>);
+    static_assert(std::is_base_of_v<std::system_error, FileError>);
 }

@@ -44,7 +44,8 @@ class FileSizeLimit {
 std::string failureOf(const std::function<void()>& action) {
     try {
         action();
-    } catch (const ProgramExit& end) {
+    } catch (const FileError& failure) {
+        const ProgramExit end = programEndOf(failure);
         return end.message;
     }
     return "";
