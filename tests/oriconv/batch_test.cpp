@@ -1,4 +1,5 @@
 #include "apps/oriconv/batch.h"
+#include "apps/oriconv/commands/command_table.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -153,9 +154,35 @@ TEST(OriconvBatch, ATitleBeyondAsciiMustFitTheHeadersBytes) {
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_EQ(refused.err, "oriconv: --title: must be at most 72 bytes in UTF-8 (the header's "
                            "room), none of them a control character\n");
-    BatchRun invalid = run({"import", "field.csv", "-o", "BAD.ORX", "--title", "a\xc0\xaf" "b"});
+    BatchRun invalid = run({"import", "field.csv", "-o", "BAD.ORX", "--title",
+                            "a\xc0\xaf"
+                            "b"});
     EXPECT_EQ(invalid.exitCode, 2);
     EXPECT_EQ(invalid.err, "oriconv: --title: must be UTF-8 text, at most 72 characters, none of "
                            "them a control character\n");
     EXPECT_EQ(entries(), (std::vector<std::string>{"FITS.ORX", "field.csv"}));
+}
+
+// Every command of oriconv's table: its --help, listed in oriconv --help,
+// and the refusal of an option it does not take.
+TEST(OriconvCommandTable, EveryCommandHasItsHelpAndRefusesAnUnknownOption) {
+    const auto& commands = oriconv::commands::convertCommands();
+    ASSERT_EQ(commands.size(), 3u);
+    const BatchRun all = run({"--help"});
+    EXPECT_EQ(all.exitCode, 0);
+    for (const BatchCommand& command : commands) {
+        const std::string name = command.name;
+        SCOPED_TRACE(name);
+        EXPECT_NE(all.out.find("\n  " + name + " "), std::string::npos) << all.out;
+        const BatchRun help = run({name, "--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_NE(help.out.find("Usage: oriconv " + name + " [OPTIONS]"), std::string::npos)
+            << help.out;
+        const BatchRun refused = run({name, "INPUT", "--no-such-option"});
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err,
+                  "oriconv: The following argument was not expected: --no-such-option\n");
+    }
 }
