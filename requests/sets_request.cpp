@@ -84,7 +84,8 @@ Hemisphere hemisphereOf(const HeaderLine& header, const std::string& path) {
     return *hemisphere;
 }
 
-FileRows readFileRows(const std::string& path, const TableOptions& options) {
+// With planesOnly, an ordinary line is refused with its file and line.
+FileRows readFileRows(const std::string& path, const TableOptions& options, bool planesOnly) {
     FileRows file;
     std::string standardInput;
     if (path == "-") {
@@ -118,6 +119,8 @@ FileRows readFileRows(const std::string& path, const TableOptions& options) {
         DataLine datum;
         long line = 0;
         while (reader.next(datum, line)) {
+            if (planesOnly && datum.symbolLetter == 'N' && datum.directionLetter == 'L')
+                throw Error(input.path(), line, terzaghiLineRefusal);
             std::vector<std::string> cells;
             for (std::string_view cell : reader.rowCells())
                 cells.push_back(trimmedCell(cell));
@@ -126,6 +129,19 @@ FileRows readFileRows(const std::string& path, const TableOptions& options) {
             file.data.push_back(datum);
         }
     } else {
+        if (planesOnly) {
+            // The loader names the line of the first line among the planes.
+            DiagramSettings settings;
+            settings.terzaghi = SamplingLine{};
+            Diagram check = prepareDiagram(settings);
+            DiscardingSink none;
+            InputFile again;
+            if (path == "-")
+                again.openBytes(standardInput, "standard input", 1);
+            else
+                again.open(path);
+            loadOrientationData(again, check, none);
+        }
         file.header = readHeaderLine(input, 80);
         file.headerGiven = true;
         hemisphereOf(file.header, input.path());
@@ -194,13 +210,14 @@ void applySetCount(SetFindingRequest& finding, const std::string& text, const ch
     finding.automatic = false;
 }
 
-SetsData loadSetsData(const std::vector<std::string>& paths, const TableOptions& table) {
+SetsData loadSetsData(const std::vector<std::string>& paths, const TableOptions& table,
+                      const std::optional<SamplingLine>& terzaghi) {
     SetsData data;
     std::vector<FileRows> files;
     HeaderLine header;
     for (const std::string& path : paths) {
         try {
-            files.push_back(readFileRows(path, table));
+            files.push_back(readFileRows(path, table, terzaghi.has_value()));
         } catch (const Error& error) {
             if (path == "-" && (error.file() == standardInputPath || error.file().empty()))
                 throw Error("standard input", error.line(), error.reason());
@@ -248,6 +265,10 @@ SetsData loadSetsData(const std::vector<std::string>& paths, const TableOptions&
             data.datumOfRow.push_back(static_cast<long>(data.axes.size()));
             data.directions.push_back(direction);
             data.axes.push_back(statisticsVector(direction));
+            data.weights.push_back(
+                terzaghi ? static_cast<float>(terzaghiWeight(
+                               *terzaghi, unitVector(loaded.azimuth, loaded.colatitude)))
+                         : static_cast<float>(datum.weight));
         }
         file = FileRows{};
     }
@@ -275,18 +296,26 @@ SetsOutcome findDataSets(const SetsRequest& request) {
     if (!request.finding.k && !request.finding.automatic && request.finding.windows.empty())
         refuse("sets: needs -k K, -k auto or a --window");
     SetsOutcome outcome;
-    outcome.data = loadSetsData(request.dataPaths, request.table);
+    outcome.data = loadSetsData(request.dataPaths, request.table, request.terzaghi);
+    const bool weighted = request.terzaghi || request.table.weightColumn;
+    const std::vector<double>& weights =
+        !request.weights.empty() || !weighted ? request.weights : outcome.data.weights;
     if (!request.weights.empty() && request.weights.size() != outcome.data.axes.size())
         refuse("sets: " + std::to_string(request.weights.size()) + " weights for " +
                std::to_string(outcome.data.axes.size()) + " data");
-    outcome.finding = findSets(outcome.data.axes, request.weights, request.finding);
+    outcome.finding = findSets(outcome.data.axes, weights, request.finding);
     outcome.seed = request.finding.seed;
     std::vector<std::vector<Direction>> members(outcome.finding.sets.size());
+    std::vector<std::vector<float>> memberWeights(outcome.finding.sets.size());
     for (std::size_t i = 0; i < outcome.finding.assignment.size(); ++i)
-        if (const int set = outcome.finding.assignment[i]; set >= 0)
+        if (const int set = outcome.finding.assignment[i]; set >= 0) {
             members[static_cast<std::size_t>(set)].push_back(outcome.data.directions[i]);
-    for (const auto& directions : members)
-        outcome.statistics.push_back(orientationStatistics(directions));
+            memberWeights[static_cast<std::size_t>(set)].push_back(
+                weights.empty() ? 1.0f : static_cast<float>(weights[i]));
+        }
+    for (std::size_t set = 0; set < members.size(); ++set)
+        outcome.statistics.push_back(
+            weightedOrientationStatistics(members[set], memberWeights[set]));
     return outcome;
 }
 

@@ -3,6 +3,7 @@
 #include "stereonet/analysis/sets.h"
 #include "stereonet/core/geometry.h"
 #include "stereonet/core/orientation_statistics.h"
+#include "stereonet/diagram/settings.h"
 #include "stereonet/formats/tables.h"
 
 #include <optional>
@@ -18,8 +19,11 @@ struct SetsRequest {
     std::vector<std::string> dataPaths;
     stereonet::TableOptions table;
     stereonet::SetFindingRequest finding;
-    // One weight per ordinary datum, in the order of the data (empty: 1 each).
+    // One weight per ordinary datum, in the order of the data (empty: 1 each,
+    // or those of table.weightColumn or terzaghi).
     std::vector<double> weights;
+    // Terzaghi weights of planes met along this line.
+    std::optional<stereonet::SamplingLine> terzaghi;
 };
 
 // -k as typed: a whole number of sets or "auto", into the finding; a bad
@@ -39,6 +43,8 @@ struct SetsData {
     std::vector<long> datumOfRow;
     std::vector<stereonet::Direction> directions;
     std::vector<stereonet::UnitVector> axes;
+    // Each ordinary datum's weight: its table cell, its Terzaghi weight, or 1.
+    std::vector<double> weights;
     // The first comment line of an .ORX header, when the files give one
     // hemisphere word.
     std::optional<stereonet::HeaderLine> header;
@@ -47,7 +53,8 @@ struct SetsData {
 // Reads every data file (a table by its extension or, on standard input,
 // by --input-format or its first line). Bad data throw stereonet::Error
 // naming the file and line.
-SetsData loadSetsData(const std::vector<std::string>& paths, const stereonet::TableOptions& table);
+SetsData loadSetsData(const std::vector<std::string>& paths, const stereonet::TableOptions& table,
+                      const std::optional<stereonet::SamplingLine>& terzaghi = std::nullopt);
 
 struct SetsOutcome {
     SetsData data;

@@ -316,6 +316,44 @@ BinghamConcentration binghamConcentration(double s2, double s3) {
     return {std::min(0.0, k[0]), std::min(0.0, k[1])};
 }
 
+OrientationStatistics weightedOrientationStatistics(const std::vector<Direction>& directions,
+                                                    const std::vector<float>& weights,
+                                                    double confidence) {
+    std::vector<std::pair<std::array<double, 3>, std::int64_t>> data;
+    WeightTotal total = 0;
+    bool weighted = false;
+    for (std::size_t k = 0; k < directions.size(); ++k) {
+        const float weight = k < weights.size() ? weights[k] : 1.0f;
+        data.emplace_back(statisticsVector(directions[k]), fixedWeight(weight));
+        total += data.back().second;
+        weighted = weighted || weight != 1.0f;
+    }
+    DirectionSums sums;
+    sums.tensor = [&data, weighted] {
+        TensorSum sum{};
+        for (const auto& [x, weight] : data)
+            if (weighted)
+                addTensorTerm(sum, x, weight);
+            else
+                addTensorTerm(sum, x);
+        return sum;
+    };
+    sums.turned = [&data, weighted](const std::array<double, 3>& first) {
+        TurnedSum sum{};
+        for (const auto& [x, weight] : data)
+            if (weighted)
+                addTurnedTerm(sum, x, first, weight);
+            else
+                addTurnedTerm(sum, x, first);
+        return sum;
+    };
+    sums.weighted = weighted;
+    if (weighted)
+        sums.totalWeight = static_cast<double>(total) / weightUnit;
+    sums.confidence = confidence;
+    return orientationStatistics(static_cast<std::int64_t>(data.size()), sums);
+}
+
 OrientationStatistics orientationStatistics(const std::vector<Direction>& directions) {
     return orientationStatistics(static_cast<std::int64_t>(directions.size()),
                                  [&directions](const DirectionVisit& visit) {

@@ -177,6 +177,13 @@ struct OrientationStatistics {
 // where every datum is first turned to the side of the first eigenvector.
 OrientationStatistics orientationStatistics(const std::vector<Direction>& directions);
 
+// The same for directions each of the weight given (N the sum of the
+// weights, the terms times fixedWeight); weights all 1 give the bits of the
+// unweighted figures. The Kent ellipse at the level confidence.
+OrientationStatistics weightedOrientationStatistics(const std::vector<Direction>& directions,
+                                                    const std::vector<float>& weights,
+                                                    double confidence = 0.95);
+
 // The same for count directions handed over by forEachDirection, which is
 // called twice (the tensor, then the Fisher sums about its first
 // eigenvector), in the same order each time: so that data read again from a

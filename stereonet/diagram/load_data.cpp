@@ -169,9 +169,7 @@ class DatumLoader {
                         shownLetter(datum.directionLetter) +
                             " is not a direction letter (L, P, N, E, S or W)");
         if (!linesVisit_ && turner().refused(datum))
-            throw Error(path, line,
-                        "a line, not a plane: --terzaghi weighs planes by their angle to the "
-                        "sampling line");
+            throw Error(path, line, terzaghiLineRefusal);
         if (linesVisit_)
             lines_.push_back(datum);
         std::string rotated;

@@ -72,6 +72,9 @@ struct SamplingLine {
 // The Terzaghi weight of a plane of the given pole (a unit vector in the
 // frame unitVector gives) met along the line.
 double terzaghiWeight(const SamplingLine& line, const std::array<double, 3>& pole);
+// Why a line among the data of a sampling line is refused.
+inline constexpr const char* terzaghiLineRefusal =
+    "a line, not a plane: --terzaghi weighs planes by their angle to the sampling line";
 
 // Everything that decides one diagram, typed. The interactive form and the
 // command line each fill one of these; nothing below them sees form texts.

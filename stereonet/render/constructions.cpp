@@ -140,43 +140,15 @@ std::vector<std::vector<Direction>> closedCurvePieces(const std::function<Vector
     return pieces;
 }
 
-// The statistics of the records with their weights (N the sum of the
-// weights); records all of weight 1 give the bits of orientationStatistics
-// of their directions.
+// The statistics of the records with their weights.
 OrientationStatistics recordStatistics(RecordSource& records, double confidence) {
-    std::vector<std::pair<Vector, std::int64_t>> data;
-    WeightTotal total = 0;
-    bool weighted = false;
+    std::vector<Direction> directions;
+    std::vector<float> weights;
     records.forEachRecord([&](const OrientationRecord& record) {
-        data.emplace_back(statisticsVector({record.azimuth, record.colatitude}),
-                          fixedWeight(record.weight));
-        total += data.back().second;
-        weighted = weighted || record.weight != 1.0f;
+        directions.push_back({record.azimuth, record.colatitude});
+        weights.push_back(record.weight);
     });
-    DirectionSums sums;
-    sums.tensor = [&data, weighted] {
-        TensorSum sum{};
-        for (const auto& [x, weight] : data)
-            if (weighted)
-                addTensorTerm(sum, x, weight);
-            else
-                addTensorTerm(sum, x);
-        return sum;
-    };
-    sums.turned = [&data, weighted](const std::array<double, 3>& first) {
-        TurnedSum sum{};
-        for (const auto& [x, weight] : data)
-            if (weighted)
-                addTurnedTerm(sum, x, first, weight);
-            else
-                addTurnedTerm(sum, x, first);
-        return sum;
-    };
-    sums.weighted = weighted;
-    if (weighted)
-        sums.totalWeight = static_cast<double>(total) / weightUnit;
-    sums.confidence = confidence;
-    return orientationStatistics(static_cast<std::int64_t>(data.size()), sums);
+    return weightedOrientationStatistics(directions, weights, confidence);
 }
 
 } // namespace

@@ -155,3 +155,22 @@ def test_the_ellipse_layer_draws_each_set(tmp_path):
     assert code == 0, err
     svg = (tmp_path / "sets.svg").read_text()
     assert "95 % confidence ellipse of A" in svg and "95 % confidence ellipse of B" in svg
+
+
+def test_sets_take_the_terzaghi_weights(tmp_path):
+    # Steep planes of two sets met along a line trending 090: poles along it
+    # (200 met) and at 78 degrees to it (42 met, each weighing 1 / cos 78).
+    rng = np.random.default_rng(4)
+    rows = [f"{270 + rng.normal(0, 3):.3f},{90 - abs(rng.normal(0, 3)):.3f}\n" for _ in range(200)]
+    rows += [f"{348 + rng.normal(0, 3):.3f},{90 - abs(rng.normal(0, 3)):.3f}\n" for _ in range(42)]
+    (tmp_path / "scan.csv").write_text("dip_direction,dip\n" + "".join(rows))
+    _, plain, _ = run("sets", "scan.csv", "-k", "2", "--json", cwd=tmp_path)
+    code, weighted, err = run("sets", "scan.csv", "-k", "2", "--json", "--terzaghi", "90/0",
+                              cwd=tmp_path)
+    assert code == 0, err
+    plain = sorted(json.loads(plain)["sets"], key=lambda s: s["count"])
+    weighted = sorted(json.loads(weighted)["sets"], key=lambda s: s["count"])
+    assert [s["count"] for s in plain] == [42, 200] == [s["count"] for s in weighted]
+    assert [s["weight"] for s in plain] == [42, 200]
+    # The undersampled set comes out as abundant as the other.
+    assert 0.8 < weighted[0]["weight"] / weighted[1]["weight"] < 1.3

@@ -31,6 +31,7 @@ struct SetsOptions {
     std::string threads;
     TableOptionTexts table;
     std::vector<std::string> where;
+    WeightOptionTexts weights;
 };
 
 SetsRequest setsRequestOf(const SetsOptions& o, const CLI::App& command) {
@@ -64,6 +65,9 @@ SetsRequest setsRequestOf(const SetsOptions& o, const CLI::App& command) {
     request.table = tableOptions(o.table, given);
     for (const std::string& condition : o.where)
         request.table.where.push_back(whereOption(condition));
+    stereonet::DiagramSettings weighing;
+    applyWeightOptions(o.weights, given, o.dataPaths, weighing, request.table);
+    request.terzaghi = weighing.terzaghi;
     if (given("--output") && o.output != "-") {
         if (isFolder(o.output))
             refuse("--output: " + o.output + ": is a folder; give the table's file");
@@ -146,6 +150,7 @@ void addSetsCommand(CLI::App& app, SetsOptions& o) {
                      "Threads of the clustering, 1 to 1024 (default: every core)")
         ->type_name("N");
     addTableOptions(*command, o.table);
+    addWeightOptions(*command, o.weights);
     command
         ->add_option("--where", o.where,
                      "Only a table's rows whose cell in COLUMN is one of the values, "
