@@ -166,6 +166,9 @@ TEST(PlotSets, RefusalsWriteNothing) {
          "orivex: --sets: must be a whole number of sets, 1 to 20, or auto\n"},
         {{"--sets", "2", "--by", "Set", "-o", "out.svg"},
          "orivex: --sets: draws the sets by the column it makes, set; --by names another\n"},
+        {{"--sets", "2", "--faults", "-o", "out.svg"},
+         "orivex: --sets: finds sets of planes and lines, not of faults; --faults, --hoeppener, "
+         "--dihedra and --stress draw a table of faults alone\n"},
         {{"--sets", "2", "-o", "out.plt"}, "orivex: --sets: for a figure only (svg, pdf or png)\n"},
     };
     for (const auto& [options, message] : cases) {

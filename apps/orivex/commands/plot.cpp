@@ -142,6 +142,9 @@ int plotFoundSets(const PlotOptions& o, const CLI::App& plot, std::ostream& err,
     if (const int code = exitCodeOf("plot", err, [&] {
             if (plot.count("--by"))
                 refuse("--sets: draws the sets by the column it makes, set; --by names another");
+            if (o.faultFigure())
+                refuse("--sets: finds sets of planes and lines, not of faults; --faults, "
+                       "--hoeppener, --dihedra and --stress draw a table of faults alone");
             sets.dataPaths = o.dataPaths;
             applySetCount(sets.finding, o.sets, "--sets");
             const GivenOption given = [&](const char* name) { return plot.count(name) > 0; };
