@@ -813,8 +813,25 @@ py::dict densityResult(const Diagram& diagram, const DensityMatrix& matrix,
 
 py::object statistics(const py::object& trendValues, const py::object& plungeValues,
                       const py::object& kind, int grid,
-                      const std::optional<std::vector<double>>& levels, bool average, int maxima) {
+                      const std::optional<std::vector<double>>& levels, bool average, int maxima,
+                      const py::object& weight, const std::optional<std::vector<double>>& terzaghi,
+                      double confidence) {
     DiagramSettings settings;
+    if (!(confidence >= 50.0 && confidence <= 99.9))
+        throw py::value_error("confidence: must be a level in per cent, 50 to 99.9");
+    settings.confidence = confidence / 100.0;
+    if (!weight.is_none() && terzaghi)
+        throw py::value_error("weight, terzaghi: one or the other");
+    std::optional<SamplingLine> line;
+    if (terzaghi) {
+        const std::vector<double>& t = *terzaghi;
+        if ((t.size() != 2 && t.size() != 3) || !(t[0] >= 0.0 && t[0] < 360.0) ||
+            !(t[1] >= -90.0 && t[1] <= 90.0) ||
+            (t.size() == 3 && !(t[2] >= 1.0 && t[2] <= stereonet::largestWeight)))
+            throw py::value_error("terzaghi: must be (TREND, PLUNGE) or (TREND, PLUNGE, MAX) of "
+                                  "the sampling line in degrees, the largest weight MAX 1 to 1000");
+        line = SamplingLine{t[0], t[1], t.size() == 3 ? t[2] : 10.0};
+    }
     settings.gridSize = gridArgument(grid);
     settings.contourLevels = levelsArgument(levels);
     settings.average = average;
@@ -825,10 +842,44 @@ py::object statistics(const py::object& trendValues, const py::object& plungeVal
     Diagram diagram = prepareDiagram(settings);
     MemoryRecords records;
     loadArrays(columns, kinds, {}, Hemisphere::Lower, diagram.data, records);
+    // The weights of the records, in the order of the data: a weight array
+    // broadcast with the angles, or the Terzaghi weight of each plane.
+    MemoryRecords weighted;
+    if (!weight.is_none() || line) {
+        std::optional<Columns> weights;
+        if (!weight.is_none())
+            weights = broadcastColumns(
+                {{"trend", trendValues}, {"plunge", plungeValues}, {"weight", weight}});
+        if (weights && weights->size != columns.size)
+            throw py::value_error("weight: must broadcast with trend and plunge");
+        py::ssize_t k = 0;
+        WeightTotal total = 0;
+        records.forEachRecord([&](const OrientationRecord& record) {
+            OrientationRecord copy = record;
+            if (line && !record.pole)
+                throw py::value_error(std::string("kind[") + indexText(columns.shape, k) +
+                                      "]: " + terzaghiLineRefusal);
+            const double w =
+                line ? terzaghiWeight(*line, unitVector(record.azimuth, record.colatitude))
+                     : weights->at(2)[k];
+            if (!(w >= stereonet::smallestWeight && w <= stereonet::largestWeight))
+                throw py::value_error("weight[" + indexText(columns.shape, k) +
+                                      "]: must be a positive number from 0.0001 to 1000");
+            copy.weight = static_cast<float>(w);
+            total += fixedWeight(copy.weight);
+            weighted.add(copy);
+            ++k;
+        });
+        diagram.data.weighted = true;
+        diagram.data.weightTotal = total;
+    }
     std::string text;
     {
         py::gil_scoped_release released;
-        text = statisticsJsonObject(dataStatistics(diagram, records, maxima), settings).dump();
+        text = statisticsJsonObject(
+                   dataStatistics(diagram, diagram.data.weighted ? weighted : records, maxima),
+                   settings)
+                   .dump();
     }
     return py::module_::import("json").attr("loads")(text);
 }
@@ -1555,8 +1606,12 @@ PYBIND11_MODULE(_orivex, module) {
                "unit and method. classic counts the cone as the interactive program does.");
     module.def("statistics", &statistics, py::arg("trend"), py::arg("plunge"), py::kw_only(),
                py::arg("kind") = py::none(), py::arg("grid") = 50, py::arg("levels") = py::none(),
-               py::arg("average") = true, py::arg("maxima") = 3,
-               "The figures of orivex stats --json as a dict.");
+               py::arg("average") = true, py::arg("maxima") = 3, py::arg("weight") = py::none(),
+               py::arg("terzaghi") = py::none(), py::arg("confidence") = 95.0,
+               "The figures of orivex stats --json as a dict; weight= an array of weights "
+               "(0.0001 to 1000) or terzaghi=(TREND, PLUNGE[, MAX]) of the sampling line of "
+               "planes, as --weight and --terzaghi; confidence= the level of the Kent "
+               "ellipse in per cent.");
     module.def("kinematic", &kinematic, py::arg("dip_direction"), py::arg("dip"), py::kw_only(),
                py::arg("slope"), py::arg("friction"), py::arg("lateral") = py::none(),
                py::arg("modes") = py::none(), py::arg("toppling_lateral") = py::none(),

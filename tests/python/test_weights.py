@@ -174,3 +174,23 @@ def test_sets_take_the_terzaghi_weights(tmp_path):
     assert [s["weight"] for s in plain] == [42, 200]
     # The undersampled set comes out as abundant as the other.
     assert 0.8 < weighted[0]["weight"] / weighted[1]["weight"] < 1.3
+
+
+def test_python_statistics_take_the_weights_of_the_command(tmp_path):
+    import orivex
+    trend, plunge, weights = elliptical_sample(120, 8)
+    (tmp_path / "w.csv").write_text("trend,plunge,w\n" + "".join(
+        f"{t},{p},{w}\n" for t, p, w in zip(trend, plunge, weights)))
+    _, out, _ = run("stats", "w.csv", "--weight", "w", "--json", "--confidence", "99",
+                    cwd=tmp_path)
+    command = json.loads(out)
+    figures = orivex.statistics(trend, plunge, weight=weights, confidence=99)
+    for key in ["weight_total", "eigenvalues", "fisher", "kent", "density"]:
+        assert figures[key] == command[key], key
+    kind = np.full(len(trend), "P")
+    planes = orivex.statistics(trend, plunge, kind=kind, terzaghi=(90, 0))
+    assert planes["weight_total"] > len(trend)
+    with pytest.raises(ValueError, match="a line, not a plane"):
+        orivex.statistics(trend, plunge, terzaghi=(90, 0))
+    with pytest.raises(ValueError, match=r"weight\[0\]: must be a positive number"):
+        orivex.statistics(trend, plunge, weight=-np.ones(len(trend)))
