@@ -44,8 +44,8 @@ struct TableOptionTexts {
 void addTableOptions(CLI::App& command, TableOptionTexts& o);
 
 // A weight for each datum, as typed: a table's column, or the Terzaghi
-// weight of the sampling line TREND/PLUNGE[,MAX]; the same for plot, stats,
-// rose and sets.
+// weight of the sampling line TREND/PLUNGE[,MAX]; the same for plot, stats
+// and sets.
 struct WeightOptionTexts {
     std::string column;
     std::string terzaghi;
