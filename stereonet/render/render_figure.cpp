@@ -602,6 +602,11 @@ FigureDrawn renderFigure(const FigureDescription& figure, std::vector<FigureSet>
             char level[64];
             std::snprintf(level, sizeof level, "%g %% confidence ellipse", percent);
             for (FigureSet* set : chosen) {
+                // The rows of a --by column left empty (loadFigureData names
+                // them "(no COLUMN)": the data no set took) have no mean to
+                // be confident of.
+                if (chosen.size() > 1 && set->name.starts_with("(no ") && set->name.ends_with(")"))
+                    continue;
                 Drawing setDrawing(*set->diagram, canvas);
                 setDrawing.frame = drawing.frame;
                 LayerStyle style = styleOf(layer, set, "");

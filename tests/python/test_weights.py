@@ -194,3 +194,15 @@ def test_python_statistics_take_the_weights_of_the_command(tmp_path):
         orivex.statistics(trend, plunge, terzaghi=(90, 0))
     with pytest.raises(ValueError, match=r"weight\[0\]: must be a positive number"):
         orivex.statistics(trend, plunge, weight=-np.ones(len(trend)))
+
+
+def test_the_rows_no_set_took_get_no_ellipse(tmp_path):
+    trend, plunge, _ = elliptical_sample(90, 6)
+    rows = "".join(f"{t:.4f},{p:.4f},{'A' if k % 3 else ''}\n"
+                   for k, (t, p) in enumerate(zip(trend, plunge)))
+    (tmp_path / "sets.csv").write_text("trend,plunge,set\n" + rows)
+    code, _, err = run("plot", "sets.csv", "--by", "set", "--points", "--ellipse", "-o", "s.svg",
+                       cwd=tmp_path)
+    assert code == 0, err
+    svg = (tmp_path / "s.svg").read_text()
+    assert "confidence ellipse of A" in svg and "confidence ellipse of (no set)" not in svg
