@@ -157,6 +157,17 @@ double confidenceOption(const std::string& text) {
     return *value / 100.0;
 }
 
+void addWhereOption(CLI::App& command, std::vector<std::string>& where, const std::string& lead) {
+    command
+        .add_option("--where", where,
+                    lead + " whose cell in COLUMN is one of the values, "
+                           "COLUMN=VALUE[,VALUE...]; repeatable, all must hold")
+        ->type_name("CONDITION")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
 void addWeightOptions(CLI::App& command, WeightOptionTexts& o) {
     command
         .add_option("--weight", o.column,

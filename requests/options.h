@@ -43,6 +43,11 @@ struct TableOptionTexts {
 
 void addTableOptions(CLI::App& command, TableOptionTexts& o);
 
+// --where COLUMN=VALUE[,VALUE...], repeatable, one condition a time (a data
+// file after it is not taken for another); its help begins with lead, such
+// as "Only the rows".
+void addWhereOption(CLI::App& command, std::vector<std::string>& where, const std::string& lead);
+
 // A weight for each datum, as typed: a table's column, or the Terzaghi
 // weight of the sampling line TREND/PLUNGE[,MAX]; the same for plot, stats
 // and sets.

@@ -491,13 +491,7 @@ CLI::App* addPlotCommand(CLI::App& app, PlotOptions& o) {
                      "Figure of a table: one data set for each value of the COLUMN, in its own "
                      "colour, named by the value")
         ->type_name("COLUMN");
-    plot->add_option("--where", o.where,
-                     "Figure of a table: only the rows whose cell in COLUMN is one of the values, "
-                     "COLUMN=VALUE[,VALUE...]; repeatable, all must hold")
-        ->type_name("CONDITION")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    addWhereOption(*plot, o.where, "Figure of a table: only the rows");
     plot->add_option("--names", o.names,
                      "Figure of several data files: their names in the legend, in order "
                      "(default the files' names without extension)")

@@ -325,6 +325,12 @@ TEST(KinematicCommand, SetsByAColumnTheirMeanPlanesAndAFigureFile) {
     EXPECT_EQ(meanJson["planar"]["total"], 3);
     EXPECT_FALSE(meanJson.contains("sets"));
 
+    // --where takes one condition: a data file after it stays the data file.
+    const OrivexRun whereFirst =
+        f.run({"--where", "Set=B", "sets.csv", "--slope", "200/65", "--friction", "30", "--json"});
+    ASSERT_EQ(whereFirst.exitCode, 0) << whereFirst.err;
+    EXPECT_EQ(nlohmann::json::parse(whereFirst.out)["planes"], 1);
+
     // A figure file draws a kinematic layer from its keys.
     f.write("slope.toml", "[[data]]\nfile = \"sets.csv\"\n[[layer]]\nkind = \"wedge-sliding\"\n"
                           "slope = [200, 65]\nfriction = 30\n[[layer]]\nkind = \"points\"\n");

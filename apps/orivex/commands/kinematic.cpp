@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "requests/data_input.h"
 #include "requests/figure_request.h"
+#include "requests/options.h"
 #include "stereonet/analysis/kinematic.h"
 #include "stereonet/analysis/kinematic_report.h"
 #include "stereonet/core/errors.h"
@@ -686,13 +687,7 @@ CLI::App* addKinematicCommand(CLI::App& app, KinematicOptions& o) {
         ->add_option("--by", o.by,
                      "A table: one data set for each value of the COLUMN, counted on its own too")
         ->type_name("COLUMN");
-    command
-        ->add_option("--where", o.where,
-                     "A table: only the rows whose cell in COLUMN is one of the values, "
-                     "COLUMN=VALUE[,VALUE...]; repeatable, all must hold")
-        ->type_name("CONDITION")
-        ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    orivex::commands::addWhereOption(*command, o.where, "A table: only the rows");
     command->add_flag("--set-means", o.setMeans,
                       "Intersect only the mean planes of the data sets (--by or several files), "
                       "not every pair of planes");

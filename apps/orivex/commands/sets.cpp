@@ -151,14 +151,7 @@ void addSetsCommand(CLI::App& app, SetsOptions& o) {
         ->type_name("N");
     addTableOptions(*command, o.table);
     addWeightOptions(*command, o.weights);
-    command
-        ->add_option("--where", o.where,
-                     "Only a table's rows whose cell in COLUMN is one of the values, "
-                     "COLUMN=VALUE[,VALUE...]; repeatable, all must hold")
-        ->type_name("CONDITION")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    addWhereOption(*command, o.where, "Only a table's rows");
 }
 
 } // namespace

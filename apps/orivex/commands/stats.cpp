@@ -175,14 +175,7 @@ void addStatsCommand(CLI::App& app, StatsOptions& o) {
                      "The level of the Kent confidence ellipse of the mean, in per cent, 50 to "
                      "99.9 (default 95)")
         ->type_name("PERCENT");
-    stats
-        ->add_option("--where", o.where,
-                     "Only a table's rows whose cell in COLUMN is one of the values, "
-                     "COLUMN=VALUE[,VALUE...]; repeatable, all must hold")
-        ->type_name("CONDITION")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    addWhereOption(*stats, o.where, "Only a table's rows");
 }
 
 } // namespace
