@@ -101,8 +101,12 @@ Columns broadcastColumns(const std::vector<std::pair<const char*, py::object>>& 
     }
     py::list broadcast = numpy.attr("broadcast_arrays")(*converted);
     Columns columns;
+    // Arrays a process receives from another (pickled, as Dask's workers
+    // do) may lie at any byte of their buffer: those not aligned to a
+    // double, and the broadcasts' views, become contiguous aligned copies.
     for (py::handle array : broadcast)
-        columns.arrays.push_back(Array::ensure(array));
+        columns.arrays.push_back(Array::ensure(numpy.attr("require")(
+            array, "float64", py::make_tuple("C_CONTIGUOUS", "ALIGNED"))));
     const Array& first = columns.arrays.front();
     columns.shape.assign(first.shape(), first.shape() + first.ndim());
     columns.size = first.size();

@@ -274,3 +274,24 @@ def test_read_tables_tells_a_bad_row_with_its_file_and_line(tmp_path):
             od.density(frame.trend, frame.plunge, method="schmidt")
     with pytest.raises(FileNotFoundError, match="no file matches"):
         od.read_tables(str(tmp_path / "none-*.csv"))
+
+
+def misaligned(values):
+    """The values in a buffer at an odd byte, as an array unpickled from
+    another process's message may lie."""
+    raw = np.zeros(values.size * 8 + 1, dtype=np.uint8)
+    array = np.frombuffer(raw.data, dtype=np.float64, count=values.size, offset=1)
+    array.setflags(write=True)
+    array[:] = values
+    assert not array.flags.aligned
+    return array
+
+
+def test_arrays_at_any_byte_give_the_figures_of_aligned_ones():
+    trend, plunge, _ = cloud(600, 9)
+    same_density(orivex.density(misaligned(trend), misaligned(plunge), method="kamb"),
+                 orivex.density(trend, plunge, method="kamb"))
+    part = orivex.partial_density(misaligned(trend), misaligned(plunge), method="cone")
+    same_density(part.finish(), orivex.density(trend, plunge, method="cone"))
+    assert orivex.partial_statistics(misaligned(trend), misaligned(plunge)).finish() == \
+        orivex.partial_statistics(trend, plunge).finish()
