@@ -73,8 +73,14 @@ void writeRoseFigure(const RoseFigure& rose, const FigureOptions& options,
             figureText(*cr, box, left, y, figureShownText(rose.title), 4.2 * u, true);
             y += 5.0 * u;
         }
+        // Weighted: N is the sum of the weights, as the bins hold them.
+        char total[48];
+        std::snprintf(total, sizeof total, "%.6g (weighted)", rose.histogram.weightTotal);
         figureText(*cr, box, left, y,
-                   "N = " + std::to_string(rose.histogram.count) + ", " + rose.subject + ", " +
+                   "N = " +
+                       (rose.histogram.weighted ? std::string(total)
+                                                : std::to_string(rose.histogram.count)) +
+                       ", " + rose.subject + ", " +
                        std::to_string(rose.histogram.binWidth) + "-degree bins" +
                        (rose.histogram.bidirectional ? ", bidirectional" : ""),
                    3.2 * u);
@@ -86,8 +92,11 @@ void writeRoseFigure(const RoseFigure& rose, const FigureOptions& options,
     box.add(cx - radius, cy - radius);
     box.add(cx + radius, cy + radius);
 
-    const std::vector<int>& bins = rose.histogram.bins;
-    const int largest = bins.empty() ? 0 : *std::max_element(bins.begin(), bins.end());
+    const stereonet::RoseHistogram& histogram = rose.histogram;
+    double highest = 0.0;
+    for (std::size_t k = 0; k < histogram.bins.size(); ++k)
+        highest = std::max(highest, histogram.binValue(k));
+    const int largest = static_cast<int>(std::ceil(highest));
     int step = 1;
     const int top = roseScaleTop(largest, step);
     auto distance = [&](double count) {
@@ -110,10 +119,10 @@ void writeRoseFigure(const RoseFigure& rose, const FigureOptions& options,
     // The petals: a sector of the bin, in whole-degree steps or finer.
     cr = &petals;
     const int width = rose.histogram.binWidth;
-    for (std::size_t k = 0; k < bins.size(); ++k) {
-        if (bins[k] == 0)
+    for (std::size_t k = 0; k < histogram.bins.size(); ++k) {
+        if (histogram.binValue(k) <= 0.0)
             continue;
-        const double r = distance(bins[k]);
+        const double r = distance(histogram.binValue(k));
         cr->moveTo(cx, cy);
         const int pieces = std::max(width, 4);
         for (int i = 0; i <= pieces; ++i) {

@@ -55,14 +55,16 @@ class RoseSink : public RecordSink {
   public:
     explicit RoseSink(const RosePlot& plot) {
         const int width = std::max(1, plot.binWidth);
+        const bool weighted = plot.table.weightColumn.has_value() || plot.terzaghi.has_value();
         for (RoseOf of : {RoseOf::Strike, RoseOf::DipDirection, RoseOf::Trend})
             if (plot.of ? *plot.of == of : of != RoseOf::DipDirection)
                 roses_.push_back(
-                    {of, RoseCounter(width, plot.bidirectional.value_or(of == RoseOf::Strike))});
+                    {of, RoseCounter(width, plot.bidirectional.value_or(of == RoseOf::Strike),
+                                     weighted)});
     }
     void add(const OrientationRecord& record) override {
         for (auto& [of, counter] : roses_)
-            counter.add(roseDirection(record, of));
+            counter.add(roseDirection(record, of), record.weight);
     }
     void addBlock(RecordBlock records) override {
         for (const OrientationRecord& record : records)
@@ -85,6 +87,7 @@ RoseResult plotRoseFile(const RosePlot& plot) {
     DiagramSettings settings;
     settings.figure = Figure::Scatter;
     settings.dataFileName = plot.dataPath;
+    settings.terzaghi = plot.terzaghi;
     Diagram diagram = prepareDiagram(settings);
     RoseSink records(plot);
     // Nothing is held: a large file or standard input is read once, in
@@ -137,10 +140,16 @@ RoseResult plotRoseFile(const RosePlot& plot) {
 std::vector<std::string> roseStatisticsLines(const RoseResult& result) {
     std::vector<std::string> lines;
     const int width = result.histogram.binWidth;
-    for (std::size_t k = 0; k < result.histogram.bins.size(); ++k)
+    for (std::size_t k = 0; k < result.histogram.bins.size(); ++k) {
+        // A weighted bin's sum of weights, to the weights' own precision.
+        char weight[32];
+        if (result.histogram.weighted)
+            std::snprintf(weight, sizeof weight, "%.6g", result.histogram.weights[k]);
         lines.push_back(std::to_string(static_cast<int>(k) * width) + " " +
                         std::to_string(static_cast<int>(k + 1) * width) + " " +
-                        std::to_string(result.histogram.bins[k]));
+                        (result.histogram.weighted ? std::string(weight)
+                                                   : std::to_string(result.histogram.bins[k])));
+    }
     if (!result.mean.direction) {
         lines.emplace_back("mean direction undefined");
         return lines;

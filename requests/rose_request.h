@@ -2,6 +2,7 @@
 
 #include "devices/figure_canvas.h"
 #include "stereonet/core/rose.h"
+#include "stereonet/diagram/settings.h"
 #include "stereonet/formats/tables.h"
 
 #include <cstdint>
@@ -27,6 +28,9 @@ struct RosePlot {
     // "-" writes standard output.
     std::string outputPath;
     stereonet::TableOptions table;
+    // Weights: a table's column (table.weightColumn) or the Terzaghi
+    // weight of the planes met along a sampling line.
+    std::optional<stereonet::SamplingLine> terzaghi;
     // Standard input beyond this is spooled to a temporary file (64 MiB).
     std::uint64_t streamedFileSize = 64ull << 20;
 };

@@ -1,5 +1,7 @@
 #include "stereonet/core/rose.h"
 
+#include "stereonet/core/records.h"
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -22,20 +24,30 @@ bool roseBinWidthFits(int binWidth, bool bidirectional) {
     return binWidth >= 1 && binWidth <= 90 && (bidirectional ? 180 : 360) % binWidth == 0;
 }
 
-RoseCounter::RoseCounter(int binWidth, bool bidirectional) {
+RoseCounter::RoseCounter(int binWidth, bool bidirectional, bool weighted) {
     rose_.binWidth = binWidth;
     rose_.bidirectional = bidirectional;
     rose_.bins.assign(360 / binWidth, 0);
+    rose_.weighted = weighted;
+    if (weighted) {
+        rose_.weights.assign(rose_.bins.size(), 0.0);
+        fixedBins_.assign(rose_.bins.size(), 0);
+    }
 }
 
-void RoseCounter::add(double direction) {
+void RoseCounter::add(double direction, float weight) {
     if (!std::isfinite(direction))
         return;
     const int binWidth = rose_.binWidth;
     const int binCount = static_cast<int>(rose_.bins.size());
+    const std::int64_t fixed = rose_.weighted ? fixedWeight(weight) : 0;
     auto count = [&](double degrees) {
-        const int bin = static_cast<int>(std::floor(degrees / binWidth));
-        ++rose_.bins[std::min(bin, binCount - 1)];
+        const int bin = std::min(static_cast<int>(std::floor(degrees / binWidth)), binCount - 1);
+        ++rose_.bins[bin];
+        if (rose_.weighted) {
+            fixedBins_[bin] += fixed;
+            rose_.weights[bin] = static_cast<double>(fixedBins_[bin]) / weightUnit;
+        }
     };
     const double d = reducedDegrees(direction);
     count(d);
@@ -44,9 +56,14 @@ void RoseCounter::add(double direction) {
     ++rose_.count;
     const double factor = rose_.bidirectional ? 2.0 : 1.0;
     const double radiansPerDegree = std::numbers::pi / 180.0;
-    cosines_ += std::cos(factor * direction * radiansPerDegree);
-    sines_ += std::sin(factor * direction * radiansPerDegree);
+    const double w = rose_.weighted ? static_cast<double>(fixed) / weightUnit : 1.0;
+    cosines_ += w * std::cos(factor * direction * radiansPerDegree);
+    sines_ += w * std::sin(factor * direction * radiansPerDegree);
     ++directions_;
+    if (rose_.weighted) {
+        fixedTotal_ += fixed;
+        rose_.weightTotal = static_cast<double>(fixedTotal_) / weightUnit;
+    }
 }
 
 CircularMean RoseCounter::mean() const {
@@ -54,9 +71,10 @@ CircularMean RoseCounter::mean() const {
     const double radiansPerDegree = std::numbers::pi / 180.0;
     const double c = cosines_;
     const double s = sines_;
-    const int n = directions_;
+    // N of a weighted rose is the sum of its weights.
+    const double n = rose_.weighted ? rose_.weightTotal : directions_;
     CircularMean mean;
-    if (n == 0)
+    if (directions_ == 0)
         return mean;
     const double length = std::hypot(c, s);
     mean.meanResultant = std::min(1.0, length / n);

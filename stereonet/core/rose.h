@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -17,6 +19,13 @@ struct RoseHistogram {
     // The directions counted (each once, however many bins it fills).
     int count = 0;
     std::vector<int> bins;
+    // Weighted data: each bin holds the sum of its data's weights, N is the
+    // sum of all the weights (a datum of weight w stands for w of them).
+    bool weighted = false;
+    std::vector<double> weights;
+    double weightTotal = 0.0;
+    // A bin's height: its weight, else its count.
+    double binValue(std::size_t k) const { return weighted ? weights[k] : bins[k]; }
 };
 
 // Whether a bin width fits: whole degrees dividing 360, at most 90; for a
@@ -49,8 +58,9 @@ CircularMean circularMean(const std::vector<double>& directions, bool axial);
 // roseHistogram and circularMean of them all.
 class RoseCounter {
   public:
-    RoseCounter(int binWidth, bool bidirectional);
-    void add(double direction);
+    RoseCounter(int binWidth, bool bidirectional, bool weighted = false);
+    // Of a weighted rose, weight is the datum's; else it counts once.
+    void add(double direction, float weight = 1.0f);
     const RoseHistogram& histogram() const { return rose_; }
     CircularMean mean() const;
 
@@ -59,6 +69,10 @@ class RoseCounter {
     double cosines_ = 0.0;
     double sines_ = 0.0;
     int directions_ = 0;
+    // A weighted rose's sums, in the loader's fixed point of weights, so
+    // that a whole weight w is w data exactly.
+    std::vector<std::int64_t> fixedBins_;
+    std::int64_t fixedTotal_ = 0;
 };
 
 } // namespace stereonet

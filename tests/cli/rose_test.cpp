@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -91,6 +92,43 @@ TEST(Rose, ABidirectionalRoseCountsEveryDirectionTwice) {
     EXPECT_EQ(countSum(lines.out), 2 * 5);
     // Axes symmetric about east: the mean axis is east-west.
     EXPECT_NE(lines.out.find("mean direction 90.0/270.0 degrees"), std::string::npos) << lines.out;
+}
+
+// Whole weights count as that many data; the Terzaghi weights of planes met
+// along a north-south horizontal line are 1 / |cos d|, d between the line
+// and the pole.
+TEST(Rose, WeightsCountAsRepeatedDataAndTerzaghiWeighsThePlanes) {
+    TemporaryFolder folder(false);
+    writeWholeFile(folder / "weighted.csv", "DipDir,Dip,w\n100,40,2\n130,50,1\n300,60,3\n");
+    writeWholeFile(folder / "repeated.csv",
+                   "DipDir,Dip\n100,40\n100,40\n130,50\n300,60\n300,60\n300,60\n");
+    const OrivexRun weighted = runOrivex(
+        {"rose", "weighted.csv", "--weight", "w", "-o", "w.svg", "--stats"}, folder.path());
+    const OrivexRun repeated =
+        runOrivex({"rose", "repeated.csv", "-o", "r.svg", "--stats"}, folder.path());
+    ASSERT_EQ(weighted.exitCode, 0) << weighted.err;
+    EXPECT_EQ(weighted.out, repeated.out);
+    EXPECT_NE(readWholeFile(folder / "w.svg").find("N = 6 (weighted)"), std::string::npos);
+
+    writeWholeFile(folder / "one.csv", "DipDir,Dip\n0,50\n90,0\n");
+    const OrivexRun terzaghi = runOrivex(
+        {"rose", "one.csv", "--of", "dip-direction", "--terzaghi", "0/0", "-o", "t.svg", "--stats"},
+        folder.path());
+    ASSERT_EQ(terzaghi.exitCode, 0) << terzaghi.err;
+    // The pole of 0/50 plunges 40 to 180: 40 degrees from the line. The
+    // pole of the vertical plane 90/0 is horizontal east, square to the
+    // line: weight capped at 10.
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "0 10 %.6g\n", 1.0 / std::cos(40.0 * M_PI / 180.0));
+    EXPECT_NE(terzaghi.out.find(expected), std::string::npos) << terzaghi.out;
+    EXPECT_NE(terzaghi.out.find("90 100 10\n"), std::string::npos) << terzaghi.out;
+
+    const OrivexRun orx = runOrivex({"rose", (data / "rose_planes.orx").string(), "--weight", "w",
+                                     "-o", "x.svg"},
+                                    folder.path());
+    EXPECT_EQ(orx.exitCode, 2);
+    EXPECT_NE(orx.err.find("--weight takes a table"), std::string::npos) << orx.err;
+    EXPECT_FALSE(fs::exists(folder / "x.svg"));
 }
 
 // Parallel lines: a deviation of 0 and a mean of north, neither written -0.

@@ -47,6 +47,7 @@ struct RoseOptions {
     bool transparent = false;
     bool noHeader = false;
     TableOptionTexts table;
+    WeightOptionTexts weights;
 };
 
 // One rose request: the plot shared by every data file, and where each goes.
@@ -62,6 +63,9 @@ RoseRequest roseRequestOf(const RoseOptions& o, const CLI::App& rose) {
     RosePlot& plot = request.common;
     plot.title = titleOption(o.title, maxTitleLength);
     plot.table = tableOptions(o.table, given);
+    stereonet::DiagramSettings weighing;
+    applyWeightOptions(o.weights, given, o.dataPaths, weighing, plot.table);
+    plot.terzaghi = weighing.terzaghi;
     if (given("--of")) {
         const std::string word = lowerCase(o.of);
         if (word == "strike")
@@ -225,6 +229,7 @@ void addRoseCommand(CLI::App& app, RoseOptions& o) {
     rose->add_flag("--transparent", o.transparent, "PNG: no white background");
     rose->add_flag("--no-header", o.noHeader, "No title or sample size line");
     addTableOptions(*rose, o.table);
+    addWeightOptions(*rose, o.weights);
 }
 
 } // namespace
