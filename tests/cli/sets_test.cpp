@@ -153,6 +153,19 @@ TEST(PlotSets, FindsTheSetsAndDrawsThemAsTheirTableBySet) {
         {"plot", joints, "--sets", "auto", "--points", "-o", "found.svg"}, f.folder.path());
     ASSERT_EQ(found.exitCode, 0) << found.err;
     EXPECT_EQ(readWholeFile(f.folder / "found.svg"), readWholeFile(f.folder / "table.svg"));
+    // Weighted, the sets are found with the weights the figure is drawn by.
+    ASSERT_EQ(f.run({joints, "-k", "3", "--terzaghi", "0/0", "-o", "weighted.csv"}).exitCode, 0);
+    ASSERT_EQ(runOrivex({"plot", "weighted.csv", "--by", "set", "--points", "--terzaghi", "0/0",
+                         "-o", "weighted-table.svg"},
+                        f.folder.path())
+                  .exitCode,
+              0);
+    const OrivexRun weighted = runOrivex({"plot", joints, "--sets", "3", "--terzaghi", "0/0",
+                                          "--points", "-o", "weighted-found.svg"},
+                                         f.folder.path());
+    ASSERT_EQ(weighted.exitCode, 0) << weighted.err;
+    EXPECT_EQ(readWholeFile(f.folder / "weighted-found.svg"),
+              readWholeFile(f.folder / "weighted-table.svg"));
     // Without -o the figure is named after the data file.
     const OrivexRun named = runOrivex({"plot", joints, "--sets", "2", "--points"}, f.folder.path());
     ASSERT_EQ(named.exitCode, 0) << named.err;

@@ -151,6 +151,10 @@ int plotFoundSets(const PlotOptions& o, const CLI::App& plot, std::ostream& err,
             sets.table = tableOptions(o.table, given);
             for (const std::string& condition : o.where)
                 sets.table.where.push_back(whereOption(condition));
+            // The sets are found with the weights the figure draws them by.
+            stereonet::DiagramSettings weighing;
+            applyWeightOptions(o.weights, given, o.dataPaths, weighing, sets.table);
+            sets.terzaghi = weighing.terzaghi;
             drawn.setsOf = o.dataPaths;
             drawn.dataPaths = {"sets.csv"};
             drawn.by = "set";
