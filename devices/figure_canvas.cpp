@@ -402,6 +402,8 @@ std::string kindWords(LayerKind kind) {
         return "Hoeppener plot";
     case LayerKind::RightDihedra:
         return "right dihedra";
+    case LayerKind::Misfits:
+        return "misfits";
     }
     return "layer";
 }
@@ -458,6 +460,14 @@ struct FigureCanvas::State {
     std::set<char> specialLetters;
     bool specialPlanes = false;
     std::vector<DensityLegend> densities;
+    // The misfit histograms, drawn below the legend in their layers' groups.
+    struct MisfitHistogram {
+        std::vector<double> angles;
+        Colour colour;
+        std::optional<std::size_t> section;
+        std::string label;
+    };
+    std::vector<MisfitHistogram> misfits;
     bool primitiveDrawn = false;
 
     FigureBox box;
@@ -680,6 +690,15 @@ void FigureCanvas::zone(const std::vector<CanvasPoint>& outline) {
     p.setFillOpacity(1.0);
     p.setLineWidth(0.15 * s.unit);
     p.stroke();
+}
+
+void FigureCanvas::misfitHistogram(const std::vector<double>& angles) {
+    State& s = *state_;
+    const State::Layer* layer = s.layer();
+    s.misfits.push_back({angles, layer ? layer->style.colour : black,
+                         layer ? layer->section : std::nullopt,
+                         layer && !layer->style.label.empty() ? layer->style.label
+                                                             : "misfit angles"});
 }
 
 void FigureCanvas::point(double x, double y, int colour) {
@@ -1226,6 +1245,9 @@ void FigureCanvas::finish(const Diagram& diagram) {
             case LayerKind::Maximum:
                 entry(style.label, maximumSample(colour));
                 break;
+            case LayerKind::Misfits:
+                // Its histogram, below the entries, is its own legend.
+                break;
             case LayerKind::PlanarSliding:
             case LayerKind::WedgeSliding:
             case LayerKind::FlexuralToppling:
@@ -1306,6 +1328,49 @@ void FigureCanvas::finish(const Diagram& diagram) {
         entry("Fisher mean, alpha95 cone", meanSample(meanColour));
     if (c.maximum)
         entry("density maximum", maximumSample(black));
+
+    // Each misfit histogram below the legend: the faults' misfit angles in
+    // bins of 10 degrees up to 90 and one of all beyond (slip against the
+    // shear stress), each bin a bar as long as its count, the count beside.
+    for (const State::MisfitHistogram& histogram : s.misfits) {
+        Painter& q = histogram.section ? *s.sections[*histogram.section].recording : p;
+        y += step * 0.4;
+        setGrey(q, 0.0);
+        figureText(q, s.box, x, y,
+                   histogram.label + ", " + std::to_string(histogram.angles.size()) + " faults",
+                   size);
+        y += step;
+        std::array<int, 10> counts{};
+        for (const double angle : histogram.angles)
+            ++counts[angle >= 90.0 ? 9
+                                   : static_cast<std::size_t>(
+                                         std::clamp(static_cast<int>(angle / 10.0), 0, 8))];
+        const int most = std::max(1, *std::max_element(counts.begin(), counts.end()));
+        const double barLeft = x + 13.0 * u;
+        const double longest = 24.0 * u;
+        for (std::size_t k = 0; k < counts.size(); ++k) {
+            setGrey(q, 0.0);
+            figureText(q, s.box, x, y,
+                       k < 9 ? std::to_string(10 * k) + " to " + std::to_string(10 * k + 10)
+                             : std::string("over 90"),
+                       size * 0.9);
+            const double length = longest * counts[k] / most;
+            if (counts[k] > 0) {
+                q.moveTo(barLeft, y - 2.2 * u);
+                q.lineTo(barLeft + length, y - 2.2 * u);
+                q.lineTo(barLeft + length, y + 0.2 * u);
+                q.lineTo(barLeft, y + 0.2 * u);
+                q.closePath();
+                q.setColour(histogram.colour);
+                q.fill(FillRule::Winding, false);
+                s.box.add(barLeft + length, y - 2.2 * u);
+            }
+            setGrey(q, 0.0);
+            figureText(q, s.box, barLeft + length + 1.0 * u, y, std::to_string(counts[k]),
+                       size * 0.9);
+            y += step * 0.75;
+        }
+    }
 
     std::vector<FigureSection> sections;
     for (const State::Section& section : s.sections)

@@ -91,6 +91,7 @@ class FigureCanvas : public stereonet::Canvas {
     // Filled at 30 % opacity in the layer's colour (SVG fill-opacity, cairo
     // alpha), outlined in it.
     void zone(const std::vector<stereonet::CanvasPoint>& outline) override;
+    void misfitHistogram(const std::vector<double>& angles) override;
     void datum(double x, double y, int colour, bool pole) override;
     bool symbol(double x, double y, char letter, bool special) override;
     void greatCircle(const std::vector<stereonet::CanvasPoint>& points, bool special) override;

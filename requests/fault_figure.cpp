@@ -130,6 +130,15 @@ void completeFaultLayers(FigureDescription& figure, const FigureDataPaths& paths
         layer.faults = figureFaultsOf(faults);
         if (layer.kind == LayerKind::RightDihedra)
             layer.values = rightDihedraValues(faults, layer.grid);
+        if (layer.kind == LayerKind::Misfits) {
+            if (faults.size() < fewestFaultsForInversion)
+                throw Error("layer[" + std::to_string(i + 1) + "]",
+                            "misfits are those of the stress inverted from " +
+                                std::to_string(fewestFaultsForInversion) +
+                                " faults or more; " + layer.data + " has " +
+                                std::to_string(faults.size()));
+            layer.misfits = misfitAngles(faults, invertStress(faults));
+        }
     }
 }
 
@@ -239,6 +248,10 @@ void drawFaultFigure(const FigureDescription& base, const FaultReport& report,
             }
             figure.layers.push_back(pointsLayer(names[k], label, colours[k], shapes[k], 3.5, true));
         }
+        FigureLayer misfits = faultLayer(LayerKind::Misfits, "misfit angles to the stress");
+        misfits.colour = paletteColour(reddishPurple);
+        misfits.misfits = misfitAngles(report.faults, stress);
+        figure.layers.push_back(misfits);
     }
     std::vector<FigureSet> figureSets = figureSetsOf(sets);
     drawFigureSets(figure, figureSets, outputPath, format);

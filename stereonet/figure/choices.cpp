@@ -142,7 +142,7 @@ const ChoiceTable<LineDash>& dashChoices() {
 }
 
 const ChoiceTable<LayerKind>& layerKindChoices() {
-    static constexpr std::array<Choice<LayerKind>, 15> choices{{
+    static constexpr std::array<Choice<LayerKind>, 16> choices{{
         {"density", LayerKind::Density},
         {"points", LayerKind::Points},
         {"great-circles", LayerKind::GreatCircles},
@@ -158,6 +158,7 @@ const ChoiceTable<LayerKind>& layerKindChoices() {
         {"faults", LayerKind::Faults},
         {"hoeppener", LayerKind::Hoeppener},
         {"right-dihedra", LayerKind::RightDihedra},
+        {"misfits", LayerKind::Misfits},
     }};
     static const auto table = tableOf(choices, LayerKind::Points);
     return table;

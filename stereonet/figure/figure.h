@@ -140,6 +140,9 @@ struct FigureLayer {
     // dihedra the percentage of them at every node of the grid.
     std::vector<FigureFault> faults;
     std::shared_ptr<const DensityMatrix> values;
+    // A misfits layer: each fault's misfit to the stress inverted from them
+    // (degrees, 0 to 180).
+    std::vector<double> misfits;
 };
 
 struct FigureDescription {

@@ -609,6 +609,7 @@ std::string figureFileText(const FigureDescription& figure, const std::string& p
         case LayerKind::Mean:
         case LayerKind::Faults:
         case LayerKind::Hoeppener:
+        case LayerKind::Misfits:
             break;
         case LayerKind::RightDihedra:
             entry.insert("grid", static_cast<std::int64_t>(layer.grid));

@@ -25,7 +25,9 @@ enum class LineDash { Solid, Dashed, Dotted };
 // analysis of a slope with the circles and lines that bound them. The fault
 // kinds draw fault-slip data: the faults as great circles with an arrow at
 // the slip line in the hanging wall's movement, the Hoeppener plot (the
-// poles with those arrows), the right dihedra contoured.
+// poles with those arrows), the right dihedra contoured, and the misfits of
+// the stress that best explains them as a histogram of their angles beside
+// the net.
 enum class LayerKind {
     Density,
     Points,
@@ -42,11 +44,12 @@ enum class LayerKind {
     DirectToppling,
     Faults,
     Hoeppener,
-    RightDihedra
+    RightDihedra,
+    Misfits
 };
 constexpr bool isFaultLayer(LayerKind kind) {
     return kind == LayerKind::Faults || kind == LayerKind::Hoeppener ||
-           kind == LayerKind::RightDihedra;
+           kind == LayerKind::RightDihedra || kind == LayerKind::Misfits;
 }
 constexpr bool isKinematicLayer(LayerKind kind) {
     return kind == LayerKind::PlanarSliding || kind == LayerKind::WedgeSliding ||

@@ -95,6 +95,12 @@ class Canvas {
             closed.push_back(closed.front());
         polyline(closed);
     }
+    // The misfit angles (degrees, 0 to 180) of the faults to a stress, as a
+    // histogram beside the net in the colour of the layer; the classic
+    // devices, which have no room beside it, draw nothing.
+    virtual void misfitHistogram(const std::vector<double>& angles) {
+        static_cast<void>(angles);
+    }
     // A line through the points in turn; at least one point.
     virtual void polyline(const std::vector<CanvasPoint>& points);
     // Whether the primitive circle gets its marks at north, east, south and

@@ -487,6 +487,16 @@ FigureDrawn renderFigure(const FigureDescription& figure, std::vector<FigureSet>
             drawDensity(chosen, style);
             break;
         }
+        case LayerKind::Misfits: {
+            LayerStyle style = styleOf(layer, chosen.size() == 1 ? chosen.front() : nullptr, "");
+            style.classic = false;
+            if (style.label.empty())
+                style.label = "misfit angles";
+            canvas.beginLayer(style);
+            canvas.misfitHistogram(layer.misfits);
+            canvas.endLayer();
+            break;
+        }
         case LayerKind::Faults:
         case LayerKind::Hoeppener: {
             LayerStyle style = styleOf(layer, chosen.size() == 1 ? chosen.front() : nullptr, "");

@@ -9,6 +9,7 @@
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -124,7 +125,8 @@ TEST(FaultFigure, DrawsEachLayerTheFlagsAskForAndAFigureFileDrawsThemToo) {
                   "layer-6-points-kinematic-P", "layer-7-points-kinematic-B",
                   "layer-8-points-kinematic-T", "layer-9-points-sigma1-bootstrap",
                   "layer-10-points-sigma2-bootstrap", "layer-11-points-sigma3-bootstrap",
-                  "layer-12-points-sigma1", "layer-13-points-sigma2", "layer-14-points-sigma3"}));
+                  "layer-12-points-sigma1", "layer-13-points-sigma2", "layer-14-points-sigma3",
+                  "layer-15-misfits-faults"}));
     bool percent = false;
     for (const SvgText& text : svg.texts)
         percent = percent || text.text == "percent of faults";
@@ -142,6 +144,49 @@ TEST(FaultFigure, DrawsEachLayerTheFlagsAskForAndAFigureFileDrawsThemToo) {
         arrows += inGroup(path, "layer-2-faults") && path.subpaths.size() == 1 &&
                   path.subpaths[0].size() == 2;
     EXPECT_EQ(arrows, 3u * 6u);
+}
+
+// The misfit histogram beside the net holds the misfits orivex faults
+// reports, fault by fault, in bins of 10 degrees and one beyond 90; a
+// figure file's misfits layer draws the same.
+TEST(FaultFigure, TheMisfitHistogramCountsTheReportedMisfits) {
+    TemporaryFolder folder{false};
+    const std::string faults = std::string(SAMPLES_DIR) + "/FAULTS.csv";
+    const OrivexRun report = runOrivex({"faults", faults, "--json"}, folder.path());
+    ASSERT_EQ(report.exitCode, 0) << report.err;
+    std::vector<int> expected(10, 0);
+    const nlohmann::json json = nlohmann::json::parse(report.out);
+    for (const auto& axes : json["axes"]) {
+        const double misfit = axes["misfit"].get<double>();
+        ++expected[misfit >= 90 ? 9 : static_cast<std::size_t>(misfit / 10)];
+    }
+    auto countsOf = [](const SvgDocument& svg) {
+        std::vector<int> counts;
+        for (std::size_t k = 0; k < 10; ++k) {
+            const std::string label =
+                k < 9 ? std::to_string(10 * k) + " to " + std::to_string(10 * k + 10) : "over 90";
+            // The count is the text after the bin's label on its line.
+            const auto at = std::find_if(svg.texts.begin(), svg.texts.end(),
+                                         [&](const SvgText& text) { return text.text == label; });
+            if (at == svg.texts.end() || at + 1 == svg.texts.end() ||
+                std::fabs((at + 1)->y - at->y) > 1e-6)
+                return std::vector<int>{};
+            counts.push_back(std::stoi((at + 1)->text));
+        }
+        return counts;
+    };
+    ASSERT_EQ(runOrivex({"plot", faults, "--stress", "--bootstrap", "0", "-o", "s.svg"},
+                        folder.path())
+                  .exitCode,
+              0);
+    EXPECT_EQ(countsOf(readSvgDocument(readWholeFile(folder.path() / "s.svg"))), expected);
+
+    writeWholeFile(folder.path() / "fig.toml",
+                   "[[data]]\nfile = \"" + faults +
+                       "\"\nname = \"f\"\n[[layer]]\nkind = \"misfits\"\ndata = \"f\"\n");
+    const OrivexRun figure = runOrivex({"figure", "fig.toml", "-o", "fig.svg"}, folder.path());
+    ASSERT_EQ(figure.exitCode, 0) << figure.err;
+    EXPECT_EQ(countsOf(readSvgDocument(readWholeFile(folder.path() / "fig.svg"))), expected);
 }
 
 TEST(FaultFigure, RefusesWhatItCannotDrawAndWritesNothing) {

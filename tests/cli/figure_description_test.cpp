@@ -130,7 +130,7 @@ TEST(FigureRefusals, AFigureFileNamesTheKeyItsLineAndWhatIsAccepted) {
         {"[[data]]\nfile = \"joints.csv\"\n[[layer]]\nkind = \"arrows\"\n",
          "fig.toml line 4: layer[1].kind: must be density, points, great-circles, small-circles, "
          "eigen, mean, ellipse, maximum, planar-sliding, wedge-sliding, flexural-toppling, "
-         "direct-toppling, faults, hoeppener or right-dihedra"},
+         "direct-toppling, faults, hoeppener, right-dihedra or misfits"},
         {"[[data]]\nfile = \"joints.csv\"\n[[layer]]\nkind = \"density\"\nlevels = [4, 2]\n",
          "fig.toml line 5: layer[1].levels: must be \"auto\" or 1 to 10 increasing numbers above "
          "0 ([2, 4, 6])"},
