@@ -958,6 +958,19 @@ kinematic(const py::object& dipDirectionValues, const py::object& dipValues,
     return py::module_::import("json").attr("loads")(text);
 }
 
+// How faults() and right_dihedra() read a fault-slip table.
+FaultTableOptions faultTableOptionsOf(double slipTolerance,
+                                      const std::optional<std::string>& delimiter,
+                                      bool decimalComma, const std::optional<std::string>& columns,
+                                      const std::optional<std::string>& convention) {
+    FaultTableOptions options;
+    options.table = tableOptionsOfText(delimiter, decimalComma, columns, convention);
+    if (!(slipTolerance >= 0.0 && slipTolerance <= 90.0))
+        throw Error("slip_tolerance", "must be degrees of 0 to 90");
+    options.slipTolerance = slipTolerance;
+    return options;
+}
+
 // orivex faults of a fault-slip table: the dict of --json, from the same
 // library text.
 py::object faults(const py::object& pathObject, double slipTolerance,
@@ -967,11 +980,8 @@ py::object faults(const py::object& pathObject, double slipTolerance,
                   const std::optional<std::string>& columns,
                   const std::optional<std::string>& convention) {
     const std::string path = pathArgument(pathObject);
-    FaultTableOptions options;
-    options.table = tableOptionsOfText(delimiter, decimalComma, columns, convention);
-    if (!(slipTolerance >= 0.0 && slipTolerance <= 90.0))
-        throw Error("slip_tolerance", "must be degrees of 0 to 90");
-    options.slipTolerance = slipTolerance;
+    const FaultTableOptions options =
+        faultTableOptionsOf(slipTolerance, delimiter, decimalComma, columns, convention);
     FaultAnalysisSettings settings;
     if (bootstrap && !(*bootstrap >= 0 && *bootstrap <= 1000000))
         throw Error("bootstrap", "must be a whole number, 0 to 1000000");
@@ -1054,11 +1064,8 @@ py::array_t<double> rightDihedra(const py::object& pathObject, const py::object&
                                  const std::optional<std::string>& columns,
                                  const std::optional<std::string>& convention) {
     const std::string path = pathArgument(pathObject);
-    FaultTableOptions options;
-    options.table = tableOptionsOfText(delimiter, decimalComma, columns, convention);
-    if (!(slipTolerance >= 0.0 && slipTolerance <= 90.0))
-        throw Error("slip_tolerance", "must be degrees of 0 to 90");
-    options.slipTolerance = slipTolerance;
+    const FaultTableOptions options =
+        faultTableOptionsOf(slipTolerance, delimiter, decimalComma, columns, convention);
     const Columns lines = broadcastColumns({{"trend", trend}, {"plunge", plunge}});
     py::array_t<double> percent(lines.shape);
     double* out = percent.mutable_data();

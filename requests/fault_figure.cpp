@@ -31,15 +31,6 @@ constexpr int blue = 4;
 constexpr int vermilion = 5;
 constexpr int reddishPurple = 6;
 
-std::unique_ptr<LoadedFigureSet> memorySet(const FigureDescription& figure, std::string name,
-                                           Colour colour) {
-    auto set = std::make_unique<LoadedFigureSet>();
-    set->name = std::move(name);
-    set->colour = colour;
-    set->diagram = prepareDiagram(figureLoadSettings(figure));
-    return set;
-}
-
 // A line or pole of a set made in memory; counted in the set's sample only
 // when counts, so that the header's number is that of the faults.
 void addAxis(LoadedFigureSet& set, const Vector3& v, bool pole, bool counts) {
@@ -151,7 +142,7 @@ void drawFaultFigure(const FigureDescription& base, const FaultReport& report,
     std::vector<std::unique_ptr<LoadedFigureSet>> sets;
     // The faults' poles: the set every fault layer names, and the header's
     // count.
-    auto faults = memorySet(figure, "faults", Colour{});
+    auto faults = memoryFigureSet(figure, "faults", Colour{});
     for (const Fault& fault : report.faults)
         addAxis(*faults, hangingWallNormal(fault.dipDirection, fault.dip), true, true);
     sets.push_back(std::move(faults));
@@ -183,7 +174,7 @@ void drawFaultFigure(const FigureDescription& base, const FaultReport& report,
         figure.layers.push_back(poles);
     }
     auto axesSet = [&](const std::string& name, const std::vector<Vector3>& axes) {
-        auto set = memorySet(figure, name, Colour{});
+        auto set = memoryFigureSet(figure, name, Colour{});
         for (const Vector3& axis : axes)
             addAxis(*set, axis, false, false);
         sets.push_back(std::move(set));

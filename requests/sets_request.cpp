@@ -87,20 +87,8 @@ Hemisphere hemisphereOf(const HeaderLine& header, const std::string& path) {
 // With planesOnly, an ordinary line is refused with its file and line.
 FileRows readFileRows(const std::string& path, const TableOptions& options, bool planesOnly) {
     FileRows file;
-    std::string standardInput;
-    if (path == "-") {
-        std::ifstream in(standardInputPath, std::ios::binary);
-        if (!in)
-            throw Error("standard input", "cannot be read");
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        standardInput = bytes.str();
-    }
-    const std::string_view firstLine =
-        std::string_view(standardInput).substr(0, standardInput.find_first_of("\r\n"));
-    const bool table = path == "-"
-                           ? options.standardInputIsTable.value_or(looksLikeTableHeader(firstLine))
-                           : isTablePath(path);
+    const std::string standardInput = path == "-" ? wholeStandardInput(standardInputPath) : "";
+    const bool table = readsAsTable(path, options, standardInput);
     if (!table && !options.where.empty())
         refuse(
             "--where: " + (path == "-" ? std::string("standard input is read as") : path + " is") +

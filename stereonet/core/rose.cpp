@@ -44,10 +44,8 @@ void RoseCounter::add(double direction, float weight) {
     auto count = [&](double degrees) {
         const int bin = std::min(static_cast<int>(std::floor(degrees / binWidth)), binCount - 1);
         ++rose_.bins[bin];
-        if (rose_.weighted) {
+        if (rose_.weighted)
             fixedBins_[bin] += fixed;
-            rose_.weights[bin] = static_cast<double>(fixedBins_[bin]) / weightUnit;
-        }
     };
     const double d = reducedDegrees(direction);
     count(d);
@@ -60,10 +58,17 @@ void RoseCounter::add(double direction, float weight) {
     cosines_ += w * std::cos(factor * direction * radiansPerDegree);
     sines_ += w * std::sin(factor * direction * radiansPerDegree);
     ++directions_;
-    if (rose_.weighted) {
-        fixedTotal_ += fixed;
-        rose_.weightTotal = static_cast<double>(fixedTotal_) / weightUnit;
+    fixedTotal_ += fixed;
+}
+
+RoseHistogram RoseCounter::histogram() const {
+    RoseHistogram rose = rose_;
+    if (rose.weighted) {
+        for (std::size_t k = 0; k < fixedBins_.size(); ++k)
+            rose.weights[k] = static_cast<double>(fixedBins_[k]) / weightUnit;
+        rose.weightTotal = static_cast<double>(fixedTotal_) / weightUnit;
     }
+    return rose;
 }
 
 CircularMean RoseCounter::mean() const {
@@ -72,7 +77,8 @@ CircularMean RoseCounter::mean() const {
     const double c = cosines_;
     const double s = sines_;
     // N of a weighted rose is the sum of its weights.
-    const double n = rose_.weighted ? rose_.weightTotal : directions_;
+    const double n =
+        rose_.weighted ? static_cast<double>(fixedTotal_) / weightUnit : directions_;
     CircularMean mean;
     if (directions_ == 0)
         return mean;

@@ -61,7 +61,7 @@ class RoseCounter {
     RoseCounter(int binWidth, bool bidirectional, bool weighted = false);
     // Of a weighted rose, weight is the datum's; else it counts once.
     void add(double direction, float weight = 1.0f);
-    const RoseHistogram& histogram() const { return rose_; }
+    RoseHistogram histogram() const;
     CircularMean mean() const;
 
   private:

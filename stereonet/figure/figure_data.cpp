@@ -69,21 +69,8 @@ std::vector<std::unique_ptr<LoadedFigureSet>> loadFigureData(const FigureDescrip
         // Standard input is read whole (a figure holds its data anyway) and
         // is a table when --input-format says so or its first line names
         // columns, as for one diagram.
-        std::string standardInput;
-        if (data.path == "-") {
-            std::ifstream in(readPath, std::ios::binary);
-            if (!in)
-                throw Error("standard input", "cannot be read");
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            standardInput = bytes.str();
-        }
-        const std::string_view firstLine =
-            std::string_view(standardInput).substr(0, standardInput.find_first_of("\r\n"));
-        const bool table =
-            data.path == "-"
-                ? data.table.standardInputIsTable.value_or(looksLikeTableHeader(firstLine))
-                : isTablePath(data.path);
+        const std::string standardInput = data.path == "-" ? wholeStandardInput(readPath) : "";
+        const bool table = readsAsTable(data.path, data.table, standardInput);
         const bool grouped =
             !data.by.empty() || !data.where.empty() || (table && paths.keepExtraColumns);
         if (grouped && !table)
@@ -211,6 +198,15 @@ std::vector<std::unique_ptr<LoadedFigureSet>> loadFigureData(const FigureDescrip
                 throw FigureDataRefusal("--names: two data sets are named " + sets[i]->name +
                                         "; give each its own name");
     return sets;
+}
+
+std::unique_ptr<LoadedFigureSet> memoryFigureSet(const FigureDescription& figure, std::string name,
+                                                 Colour colour) {
+    auto set = std::make_unique<LoadedFigureSet>();
+    set->name = std::move(name);
+    set->colour = colour;
+    set->diagram = prepareDiagram(figureLoadSettings(figure));
+    return set;
 }
 
 std::vector<FigureSet> figureSetsOf(std::vector<std::unique_ptr<LoadedFigureSet>>& loaded) {

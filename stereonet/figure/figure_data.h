@@ -75,6 +75,11 @@ struct FigureDataRefusal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A data set of the figure made in memory (the records added by the
+// caller), loaded as the figure's files are.
+std::unique_ptr<LoadedFigureSet> memoryFigureSet(const FigureDescription& figure, std::string name,
+                                                 Colour colour);
+
 // The loaded sets as the renderer takes them.
 std::vector<FigureSet> figureSetsOf(std::vector<std::unique_ptr<LoadedFigureSet>>& loaded);
 

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <sstream>
+#include <fstream>
 #include <tuple>
 
 namespace stereonet {
@@ -483,6 +485,23 @@ void applyInputFormat(TableOptions& options, std::string_view word) {
     } else {
         throw Error("--input-format", "must be csv, tsv or orx");
     }
+}
+
+std::string wholeStandardInput(const std::string& readPath) {
+    std::ifstream in(readPath, std::ios::binary);
+    if (!in)
+        throw Error("standard input", "cannot be read");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool readsAsTable(std::string_view path, const TableOptions& options,
+                  std::string_view standardInput) {
+    if (path != "-")
+        return isTablePath(path);
+    const std::string_view firstLine = standardInput.substr(0, standardInput.find_first_of("\r\n"));
+    return options.standardInputIsTable.value_or(looksLikeTableHeader(firstLine));
 }
 
 bool isTablePath(std::string_view path) {

@@ -281,4 +281,13 @@ std::string trimmedCell(std::string_view cell);
 // Whether the path names a table by its extension (.csv, .tsv, .txt).
 bool isTablePath(std::string_view path);
 
+// The whole of standard input, read from readPath (its spool or
+// /dev/stdin); Error("standard input") when it cannot be read.
+std::string wholeStandardInput(const std::string& readPath);
+// Whether a data file reads as a table: by its extension, or standard input
+// ("-", whose text is given) as --input-format says or as its first line
+// tells.
+bool readsAsTable(std::string_view path, const TableOptions& options,
+                  std::string_view standardInput);
+
 } // namespace stereonet

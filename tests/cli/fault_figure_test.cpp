@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,17 @@ TEST(FaultFigure, TheMisfitHistogramCountsTheReportedMisfits) {
     const OrivexRun figure = runOrivex({"figure", "fig.toml", "-o", "fig.svg"}, folder.path());
     ASSERT_EQ(figure.exitCode, 0) << figure.err;
     EXPECT_EQ(countsOf(readSvgDocument(readWholeFile(folder.path() / "fig.svg"))), expected);
+
+    // Too few faults for an inversion: refused, nothing written.
+    writeWholeFile(folder.path() / "few.csv",
+                   "strike,dip,rake\n000,60,90\n000,60,-90\n090,90,0\n");
+    writeWholeFile(folder.path() / "few.toml",
+                   "[[data]]\nfile = \"few.csv\"\n[[layer]]\nkind = \"misfits\"\ndata = \"few\"\n");
+    const OrivexRun few = runOrivex({"figure", "few.toml", "-o", "few.svg"}, folder.path());
+    EXPECT_EQ(few.exitCode, 2);
+    EXPECT_EQ(few.err, "orivex: layer[1]: misfits are those of the stress inverted from 4 faults "
+                       "or more; few has 3\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "few.svg"));
 }
 
 TEST(FaultFigure, RefusesWhatItCannotDrawAndWritesNothing) {

@@ -329,17 +329,6 @@ std::string zoneLabel(const char* zone, const KinematicCount& count, std::uint64
            " " + what + (std::string(zone) == "critical zone" ? percentText(count) : "");
 }
 
-// A data set of the figure made in memory: its records as the net takes
-// them.
-std::unique_ptr<LoadedFigureSet> memorySet(const FigureDescription& figure, std::string name,
-                                           Colour colour) {
-    auto set = std::make_unique<LoadedFigureSet>();
-    set->name = std::move(name);
-    set->colour = colour;
-    set->diagram = prepareDiagram(figureLoadSettings(figure));
-    return set;
-}
-
 void addRecord(LoadedFigureSet& set, double trend, double plunge, bool pole) {
     double azimuth = std::fmod(trend, 360.0);
     if (azimuth < 0)
@@ -404,8 +393,8 @@ void writeFigure(KinematicMode mode, const KinematicSlope& slope, const Planes& 
         const KinematicCount& count =
             mode == KinematicMode::Planar ? counts.planar : counts.flexural;
         zones.kinematic.primaryLabel = zoneLabel("critical zone", count, count.primary, "planes");
-        auto others = memorySet(figure, "poles", otherColour);
-        auto critical = memorySet(figure, "critical poles", primaryColour);
+        auto others = memoryFigureSet(figure, "poles", otherColour);
+        auto critical = memoryFigureSet(figure, "critical poles", primaryColour);
         for (const KinematicPlane& plane : planes.all) {
             const KinematicZone zone = mode == KinematicMode::Planar
                                            ? planarSliding(plane, slope)
@@ -427,9 +416,9 @@ void writeFigure(KinematicMode mode, const KinematicSlope& slope, const Planes& 
             return wedge ? found.wedge : found.direct;
         };
         if (counts.intersections <= pointLimit) {
-            auto others = memorySet(figure, "intersections", otherColour);
-            auto secondary = memorySet(figure, "secondary", secondaryColour);
-            auto critical = memorySet(figure, "critical", primaryColour);
+            auto others = memoryFigureSet(figure, "intersections", otherColour);
+            auto secondary = memoryFigureSet(figure, "secondary", secondaryColour);
+            auto critical = memoryFigureSet(figure, "critical", primaryColour);
             forEachIntersection(intersecting, slope, [&](const KinematicIntersection& found) {
                 const KinematicZone zone = zoneOf(found);
                 addRecord(zone == KinematicZone::Primary     ? *critical
@@ -448,7 +437,7 @@ void writeFigure(KinematicMode mode, const KinematicSlope& slope, const Planes& 
             const std::size_t n = intersecting.size();
             while (static_cast<double>(n / stride) * (n / stride) / 2 > densityPairs)
                 ++stride;
-            auto all = memorySet(figure, "intersections", otherColour);
+            auto all = memoryFigureSet(figure, "intersections", otherColour);
             forEachIntersectionSampled(
                 intersecting, stride, slope, [&](const KinematicIntersection& found) {
                     addRecord(*all, found.line.trend, found.line.plunge, false);
