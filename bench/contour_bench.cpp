@@ -28,6 +28,9 @@
 #include <random>
 #include <string>
 
+using orivex::platform::OutputFile;
+using orivex::platform::ScreenBuffer;
+
 using namespace stereonet;
 
 namespace {

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::OutputFile;
+
 using namespace stereonet;
 
 namespace {

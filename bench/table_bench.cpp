@@ -19,6 +19,8 @@
 #include <random>
 #include <string>
 
+using orivex::platform::InputFile;
+
 using namespace stereonet;
 
 namespace {

@@ -24,11 +24,11 @@ class ByteSink {
 // The bytes written to a file that is already open.
 class OutputFileSink : public ByteSink {
   public:
-    explicit OutputFileSink(OutputFile& file) : file_(file) {}
+    explicit OutputFileSink(orivex::platform::OutputFile& file) : file_(file) {}
     void write(std::string_view bytes) override { file_.write(bytes); }
 
   private:
-    OutputFile& file_;
+    orivex::platform::OutputFile& file_;
 };
 
 // The bytes gathered in memory.
@@ -44,11 +44,11 @@ class StringSink : public ByteSink {
 // The bytes into a file that is put in place only when complete.
 class ReplacementSink : public ByteSink {
   public:
-    explicit ReplacementSink(ReplacementFile& file) : file_(file) {}
+    explicit ReplacementSink(orivex::platform::ReplacementFile& file) : file_(file) {}
     void write(std::string_view bytes) override { file_.write(bytes); }
 
   private:
-    ReplacementFile& file_;
+    orivex::platform::ReplacementFile& file_;
 };
 
 // The bytes to standard output, as they come.

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using orivex::platform::unicodeFromCp437;
+
 namespace {
 
 constexpr double millimetresPerInch = 25.4;

@@ -2,6 +2,10 @@
 
 #include "platform/process.h"
 
+using orivex::platform::failWith;
+using orivex::platform::findFileIgnoringCase;
+using orivex::platform::isCharacterDevice;
+
 std::string portFileName(const std::string& port, PortKind kind) {
     if (port != "LPT1" && port != "LPT2" && port != "COM1" && port != "COM2")
         failWith("opening the port \"" + port + "\"", "the port is not LPT1, LPT2, COM1 or COM2");

@@ -22,10 +22,10 @@ class PortFile : public ByteSink {
     void close() override { channel_.commit(); }
     void write(std::string_view bytes) override { channel_.write(bytes); }
     bool isOpen() const { return channel_.isOpen(); }
-    OutputFile& channel() { return channel_; }
+    orivex::platform::OutputFile& channel() { return channel_; }
 
   private:
     std::string port_;
     PortKind kind_;
-    OutputFile channel_;
+    orivex::platform::OutputFile channel_;
 };

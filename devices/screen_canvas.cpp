@@ -9,6 +9,11 @@
 #include <string_view>
 #include <vector>
 
+using orivex::platform::GraphicsScreen;
+using orivex::platform::TextJustification;
+using orivex::platform::endProgram;
+using orivex::platform::screenRows;
+
 using namespace stereonet;
 
 DeviceFrame ScreenCanvas::start(const Diagram& diagram) {

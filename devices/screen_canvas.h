@@ -8,7 +8,7 @@
 // contoured diagram the statistics page on the console until a second key.
 class ScreenCanvas : public stereonet::Canvas {
   public:
-    ScreenCanvas(Console& console, GraphicsScreen* screen) : console_(console), screen_(screen) {}
+    ScreenCanvas(orivex::platform::Console& console, orivex::platform::GraphicsScreen* screen) : console_(console), screen_(screen) {}
 
     // A screen that does not open ends the program with exit code 1.
     stereonet::DeviceFrame start(const stereonet::Diagram& diagram) override;
@@ -18,6 +18,6 @@ class ScreenCanvas : public stereonet::Canvas {
     void finish(const stereonet::Diagram& diagram) override;
 
   private:
-    Console& console_;
-    GraphicsScreen* screen_;
+    orivex::platform::Console& console_;
+    orivex::platform::GraphicsScreen* screen_;
 };

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::setProgramName;
+
 namespace {
 
 // The folder's files as every input finds them: what a --config or a data

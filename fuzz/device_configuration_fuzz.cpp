@@ -12,6 +12,10 @@
 
 #include <string>
 
+using orivex::platform::ProgramExit;
+using orivex::platform::programEndOf;
+using orivex::platform::setProgramName;
+
 namespace {
 
 // The outcome of the interactive reader: empty when the file was taken.

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::InputFile;
+using orivex::platform::ReplacementFile;
+using orivex::platform::setProgramName;
+
 using namespace stereonet;
 
 namespace {

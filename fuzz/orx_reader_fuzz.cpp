@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::InputFile;
+
 using namespace stereonet;
 
 namespace {

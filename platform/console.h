@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace orivex::platform {
+
 // Key codes as the programs see them: printable characters as themselves,
 // Enter as 13, Backspace as 8, Escape as 27. An extended key (arrows,
 // function keys) arrives as two codes, 0 and then its scan code.
@@ -46,3 +48,5 @@ class Console {
 
 constexpr int screenColumns = 80;
 constexpr int screenRows = 25;
+
+} // namespace orivex::platform

@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+namespace orivex::platform {
+
 namespace {
 
 // Bytes 128 to 255 of code page 437.
@@ -32,3 +34,5 @@ unsigned char cp437FromUnicode(char32_t character) {
             return static_cast<unsigned char>(128 + i);
     return 0;
 }
+
+} // namespace orivex::platform

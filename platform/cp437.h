@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace orivex::platform {
+
 // The Unicode character of a code page 437 byte, and back (0 when the
 // character has no code page 437 byte).
 char32_t unicodeFromCp437(unsigned char byte);
@@ -14,3 +16,5 @@ constexpr char cp437BottomLeft = static_cast<char>(200);
 constexpr char cp437BottomRight = static_cast<char>(188);
 constexpr char cp437Horizontal = static_cast<char>(205);
 constexpr char cp437Vertical = static_cast<char>(186);
+
+} // namespace orivex::platform

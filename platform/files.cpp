@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace orivex::platform {
+
 namespace {
 
 bool isOrdinaryVisibleFile(const std::string& name) {
@@ -697,3 +699,5 @@ void InputFile::putBack(std::string_view bytes, long line) {
     line_ = line;
     afterCarriageReturn_ = false;
 }
+
+} // namespace orivex::platform

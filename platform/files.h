@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace orivex::platform {
+
 // A character 26 ends the data of a text file, wherever it stands.
 constexpr int endOfFileCharacter = 26;
 
@@ -228,3 +230,5 @@ class InputFile {
     bool afterCarriageReturn_ = false;
     std::uint64_t blockStart_ = 0;
 };
+
+} // namespace orivex::platform

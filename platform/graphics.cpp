@@ -11,6 +11,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+namespace orivex::platform {
+
 namespace {
 
 struct Rgb {
@@ -313,3 +315,5 @@ int SdlGraphicsScreen::pixel(int x, int y) const {
             return colour;
     return -1;
 }
+
+} // namespace orivex::platform

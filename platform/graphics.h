@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+namespace orivex::platform {
+
 // Where text stands relative to the current position: its left edge there,
 // and its top or its bottom row on the position's row.
 enum class TextJustification { leftTop, leftBottom };
@@ -93,3 +95,5 @@ class SdlGraphicsScreen : public GraphicsScreen {
     int positionY_ = 0;
     TextJustification justification_ = TextJustification::leftTop;
 };
+
+} // namespace orivex::platform

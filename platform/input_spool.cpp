@@ -9,6 +9,8 @@
 #include <memory>
 #include <unistd.h>
 
+namespace orivex::platform {
+
 namespace {
 
 // A read of this size at a time: large enough to cost few calls, small
@@ -97,3 +99,5 @@ void InputSpool::write(const char* bytes, std::size_t count) {
         count -= static_cast<std::size_t>(done);
     }
 }
+
+} // namespace orivex::platform

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace orivex::platform {
+
 // Input that can be read once only (standard input, a FIFO, a device),
 // copied as it arrives so that it can be read again at every pass: in memory
 // up to memoryLimit bytes, beyond that in a temporary file of the system's
@@ -47,3 +49,5 @@ class InputSpool {
     std::uint64_t size_ = 0;
     bool cut_ = false;
 };
+
+} // namespace orivex::platform

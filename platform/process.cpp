@@ -10,6 +10,8 @@
 #include <iostream>
 #include <unistd.h>
 
+namespace orivex::platform {
+
 namespace {
 
 // The state below is touched by signal handlers, so it is plain storage:
@@ -305,3 +307,5 @@ int runProgram(const std::string& name, const std::function<void()>& body) {
         return end.exitCode;
     }
 }
+
+} // namespace orivex::platform

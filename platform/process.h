@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace orivex::platform {
+
 // How a program ends. Every end goes through here: an orderly end with its
 // exit code (0), a failure of a file or device operation (2), a graphics
 // start-up failure (1), an interruption (130). The end unwinds to
@@ -135,3 +137,5 @@ ProgramExit programEndOf(const std::exception& failure);
 // Runs a program body and turns every end into an exit code: prints the
 // end's message after restoring the terminal.
 int runProgram(const std::string& name, const std::function<void()>& body);
+
+} // namespace orivex::platform

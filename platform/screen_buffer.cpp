@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orivex::platform {
+
 ScreenBuffer::ScreenBuffer() {
     clearScreen();
 }
@@ -119,3 +121,5 @@ std::string ScreenBuffer::readLine(int maxLength) {
     newLine();
     return line;
 }
+
+} // namespace orivex::platform

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace orivex::platform {
+
 // Raised when a test's key or line script runs out: the code under test
 // asked for more input than the test gave it.
 struct ScriptExhausted : std::runtime_error {
@@ -64,3 +66,5 @@ class ScreenBuffer : public Console {
     bool high_ = false;
     long waited_ = 0;
 };
+
+} // namespace orivex::platform

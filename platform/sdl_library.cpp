@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+namespace orivex::platform {
+
 namespace {
 
 template <typename Function>
@@ -60,3 +62,5 @@ bool SdlLibrary::load(std::string& errorText) {
     gfx_ = gfx;
     return true;
 }
+
+} // namespace orivex::platform

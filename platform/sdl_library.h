@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace orivex::platform {
+
 // The SDL2 functions the graphics screen calls, by their names without the
 // SDL_ prefix.
 #define ORIVEX_SDL_FUNCTIONS(F)                                                                    \
@@ -75,3 +77,5 @@ class SdlLibrary {
     void* sdl_ = nullptr;
     void* gfx_ = nullptr;
 };
+
+} // namespace orivex::platform

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unistd.h>
 
+namespace orivex::platform {
+
 namespace {
 
 SCREEN* terminalScreen = nullptr;
@@ -225,3 +227,5 @@ void TerminalConsole::waitMilliseconds(int milliseconds) {
     paint();
     napms(milliseconds);
 }
+
+} // namespace orivex::platform

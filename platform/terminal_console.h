@@ -4,6 +4,8 @@
 
 #include <deque>
 
+namespace orivex::platform {
+
 // The real console: an ncursesw terminal of at least 80 x 25. What the
 // program writes is kept in an 80 x 25 model and painted whole before every
 // wait, so a terminal that was too small, or resized, is repainted exactly.
@@ -39,3 +41,5 @@ class TerminalConsole : public Console {
     // Keys read but not yet taken by the program, in the order typed.
     std::deque<int> pending_;
 };
+
+} // namespace orivex::platform

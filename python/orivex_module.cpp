@@ -53,6 +53,11 @@
 #include <variant>
 #include <vector>
 
+using orivex::platform::FileError;
+using orivex::platform::InputFile;
+using orivex::platform::ReplacementFile;
+using orivex::platform::printableText;
+
 namespace py = pybind11;
 using namespace stereonet;
 

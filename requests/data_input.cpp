@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+using orivex::platform::InputFile;
+using orivex::platform::InputSpool;
+
 using namespace stereonet;
 
 namespace {

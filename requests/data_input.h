@@ -26,7 +26,7 @@ class DataInput {
     DataInput& operator=(const DataInput&) = delete;
 
     // The input opened for the first pass.
-    InputFile& file() { return file_; }
+    orivex::platform::InputFile& file() { return file_; }
     bool streamed() const { return streamed_; }
     // The bytes to read, for a progress line (0: unknown).
     std::uint64_t size() const { return size_; }
@@ -48,11 +48,11 @@ class DataInput {
   private:
     std::string shownPath_;
     std::string readPath_;
-    std::unique_ptr<InputSpool> spool_;
+    std::unique_ptr<orivex::platform::InputSpool> spool_;
     std::optional<stereonet::FileVersion> version_;
     bool streamed_ = false;
     std::uint64_t size_ = 0;
-    InputFile file_;
+    orivex::platform::InputFile file_;
 };
 
 // A data file named on the command line is there and is not a folder

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 
+using orivex::platform::ReplacementFile;
+
 using namespace stereonet;
 
 FigureDescription describePlot(const DiagramSettings& settings, const FigureOptions& look,

@@ -23,6 +23,9 @@
 #include <memory>
 #include <optional>
 
+using orivex::platform::ReplacementFile;
+using orivex::platform::orivexVersionText;
+
 using namespace stereonet;
 
 namespace {

@@ -62,5 +62,5 @@ std::vector<std::string> plotDiagramFile(const BatchPlot& plot);
 // opened here), is put in place only once the diagram is complete.
 std::vector<std::string> plotLoadedDiagram(const BatchPlot& plot, stereonet::Diagram& diagram,
                                            stereonet::RecordSource& records,
-                                           ReplacementFile* rotated = nullptr,
-                                           ReplacementFile* matrix = nullptr);
+                                           orivex::platform::ReplacementFile* rotated = nullptr,
+                                           orivex::platform::ReplacementFile* matrix = nullptr);

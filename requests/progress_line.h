@@ -36,7 +36,7 @@ class ProgressLine {
 // the share of the data file read and the data a second.
 class ProgressSink : public stereonet::RecordSink {
   public:
-    ProgressSink(stereonet::RecordSink& sink, InputFile& file, std::uint64_t fileSize,
+    ProgressSink(stereonet::RecordSink& sink, orivex::platform::InputFile& file, std::uint64_t fileSize,
                  ProgressLine& line)
         : sink_(sink), file_(file), fileSize_(fileSize), line_(line) {}
     void add(const stereonet::OrientationRecord& record) override {
@@ -63,7 +63,7 @@ class ProgressSink : public stereonet::RecordSink {
     }
 
     stereonet::RecordSink& sink_;
-    InputFile& file_;
+    orivex::platform::InputFile& file_;
     std::uint64_t fileSize_;
     ProgressLine& line_;
     std::uint64_t count_ = 0;

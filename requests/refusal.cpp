@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+using orivex::platform::printableText;
+
 std::string displayedPath(const std::string& path) {
     return path == "-" ? "standard input" : printableText(path);
 }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <numbers>
 
+using orivex::platform::ReplacementFile;
+
 using namespace stereonet;
 
 namespace {

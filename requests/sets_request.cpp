@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+using orivex::platform::InputFile;
+
 using namespace stereonet;
 
 namespace {

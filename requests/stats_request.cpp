@@ -20,6 +20,8 @@
 #include <memory>
 #include <sstream>
 
+using orivex::platform::ReplacementFile;
+
 using namespace stereonet;
 using json = nlohmann::ordered_json;
 

@@ -7,6 +7,17 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::Console;
+using orivex::platform::cp437BottomLeft;
+using orivex::platform::cp437BottomRight;
+using orivex::platform::cp437Horizontal;
+using orivex::platform::cp437TopLeft;
+using orivex::platform::cp437TopRight;
+using orivex::platform::cp437Vertical;
+using orivex::platform::findFileIgnoringCase;
+using orivex::platform::keyEnter;
+using orivex::platform::matchingFiles;
+
 using namespace stereonet;
 
 namespace {

@@ -12,7 +12,7 @@ bool fileExists(const std::string& name);
 std::optional<std::string> existingFileName(const std::string& name);
 
 // The double-line frame of the listing, rows row to row + 5.
-void drawDirectoryFrame(Console& console, int row, const std::string& extension);
+void drawDirectoryFrame(orivex::platform::Console& console, int row, const std::string& extension);
 // Lists the files ending in extension, 20 names a page, waits for Enter
 // after each page and clears rows row to row + 6 at the end.
-void listDirectory(Console& console, int row, const std::string& extension);
+void listDirectory(orivex::platform::Console& console, int row, const std::string& extension);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+using orivex::platform::Console;
+using orivex::platform::keyBackspace;
+using orivex::platform::keyEnter;
+
 using namespace stereonet;
 
 namespace {

@@ -40,11 +40,11 @@ struct FieldRule {
 // when full. Returns the answer in capitals, tidied (tidyAnswer), and leaves
 // it in the field followed by blanks; an empty answer only where the rule
 // allows one, with the field blanked.
-std::string readField(Console& console, int column, int row, int width, const FieldRule& rule);
+std::string readField(orivex::platform::Console& console, int column, int row, int width, const FieldRule& rule);
 
 // ORIVEX's fields by their kind: kind becomes fieldLeftEmpty when an
 // optional field is left empty.
-std::string readField(Console& console, int column, int row, int width, FieldKind& kind);
+std::string readField(orivex::platform::Console& console, int column, int row, int width, FieldKind& kind);
 
 // DEL, which many terminals send for Backspace.
 constexpr int keyDelete = 127;
@@ -53,7 +53,7 @@ bool takesBackKey(int key);
 // Takes the last character off typed, the text of the field at (column, row)
 // drawn width underscores wide, and shows the field's underscore in its
 // place again (a blank past the underscores). An empty typed is left alone.
-void takeBackLastKey(Console& console, int column, int row, int width, std::string& typed);
+void takeBackLastKey(orivex::platform::Console& console, int column, int row, int width, std::string& typed);
 
 // How the key of a choice is marked: "<" and ">" about it, or its high
 // intensity alone.
@@ -62,7 +62,7 @@ enum class KeyMark { Brackets, Bright };
 // Writes text at (column, row) with its first character, the key that
 // selects it, in high intensity (in "<" ">" with KeyMark::Brackets) and the
 // rest in low intensity.
-void showKeyedText(Console& console, int column, int row, std::string_view text,
+void showKeyedText(orivex::platform::Console& console, int column, int row, std::string_view text,
                    KeyMark mark = KeyMark::Brackets);
 
 // Tidies a typed answer: leading blanks dropped, runs of blanks kept as one,
@@ -71,9 +71,9 @@ std::string tidyAnswer(std::string_view typed);
 
 // Reads keys until one of choices (capitals) arrives; a lower-case letter
 // counts as its capital. Returns the capital.
-char readChoiceKey(Console& console, std::string_view choices);
+char readChoiceKey(orivex::platform::Console& console, std::string_view choices);
 
 // The next key that is not an extended key: an extended key's two codes
 // (0 and its scan code) are read and dropped, so a screen that takes only
 // ordinary keys never mistakes a scan code for a letter.
-int readOrdinaryKey(Console& console);
+int readOrdinaryKey(orivex::platform::Console& console);

@@ -2,6 +2,10 @@
 
 #include <string>
 
+using orivex::platform::FileError;
+using orivex::platform::ProgramExit;
+using orivex::platform::printableText;
+
 std::string errorLine(const stereonet::Error& error) {
     if (error.line() > 0 && !error.file().empty())
         return error.file() + " line " + std::to_string(error.line()) + ": " + error.reason();

@@ -22,7 +22,7 @@ constexpr int systemFailure = 1;
 // "FILE line N: reason", or "CONTEXT: reason" for a fault at no line.
 std::string errorLine(const stereonet::Error& error);
 // A program end's message (possibly over lines) on one line.
-std::string exitLine(const ProgramExit& end);
+std::string exitLine(const orivex::platform::ProgramExit& end);
 
 // Carries out a step; a fault is told in its one line after "program: " and
 // decides the exit code. subject names the file of a fault that names none.

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+using orivex::platform::orivexVersionText;
+
 using namespace oriconv::commands;
 
 int runOriconvBatch(const std::vector<std::string>& arguments, std::ostream& out,

@@ -10,6 +10,14 @@
 #include <cstring>
 #include <optional>
 
+using orivex::platform::Console;
+using orivex::platform::InputFile;
+using orivex::platform::ReplacementFile;
+using orivex::platform::endOfFileCharacter;
+using orivex::platform::failWith;
+using orivex::platform::findFileIgnoringCase;
+using orivex::platform::screenColumns;
+
 using namespace stereonet;
 
 namespace {

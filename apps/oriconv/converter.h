@@ -21,14 +21,14 @@ constexpr int legacyTitleKept = 75;
 
 // The legacy first line: at most legacyTitleRead characters up to its line
 // end, the rest of the line skipped, the first legacyTitleKept returned.
-std::string readLegacyTitle(InputFile& input);
+std::string readLegacyTitle(orivex::platform::InputFile& input);
 
 // Converts the whole legacy file into the .ORX text written to output:
 // the hemisphere word directly followed by the title, then every datum in
 // the standard form. Returns the number of data. A bad datum ends the
 // program through failWith, naming the file and the line.
-long convertLegacyData(InputFile& input, const std::string& hemisphere, std::string& title,
-                       ReplacementFile& output);
+long convertLegacyData(orivex::platform::InputFile& input, const std::string& hemisphere, std::string& title,
+                       orivex::platform::ReplacementFile& output);
 
 // The whole program: the screen, the name, the hemisphere, the conversion.
-void runOriconv(Console& console);
+void runOriconv(orivex::platform::Console& console);

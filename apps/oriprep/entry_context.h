@@ -13,10 +13,10 @@
 // open data file and what is known about it. Passed by reference to every
 // screen.
 struct EntryContext {
-    explicit EntryContext(Console& console) : console(console) {}
+    explicit EntryContext(orivex::platform::Console& console) : console(console) {}
 
-    Console& console;
-    std::string versionText = orivexVersionText;
+    orivex::platform::Console& console;
+    std::string versionText = orivex::platform::orivexVersionText;
     // The name as typed, in capitals, with ".ORX".
     std::string fileName;
     // The name of the file on disk: fileName, or the existing file whose
@@ -31,7 +31,7 @@ struct EntryContext {
     // the row being typed. 32-bit, so a file of any size numbers on.
     std::int32_t dataCount = 0;
     // Open for writing at its end from the set-up to the end of the menu.
-    OutputFile dataFile;
+    orivex::platform::OutputFile dataFile;
 };
 
 // What the entry screens and the editor share while one main menu runs.
@@ -45,10 +45,10 @@ struct MenuState {
 // The data of the current page, one datum per screen row (index = row).
 // The entry screens use rows 5 to 25, the editor rows 4 to 23.
 struct EntryPage {
-    std::array<stereonet::DataLine, screenRows + 1> row{};
+    std::array<stereonet::DataLine, orivex::platform::screenRows + 1> row{};
     // The separator each row was read with (the editor writes it back).
-    std::array<char, screenRows + 1> separator{};
+    std::array<char, orivex::platform::screenRows + 1> separator{};
     // The line each row was read from, empty once the datum is modified: an
     // untouched datum is copied as it stands, keeping every digit.
-    std::array<std::string, screenRows + 1> lineAsRead{};
+    std::array<std::string, orivex::platform::screenRows + 1> lineAsRead{};
 };

@@ -2,6 +2,9 @@
 
 #include "ui/field_input.h"
 
+using orivex::platform::Console;
+using orivex::platform::keyEnter;
+
 using namespace stereonet;
 
 namespace {

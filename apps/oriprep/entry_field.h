@@ -26,15 +26,15 @@ bool entryKeyAccepted(EntryFieldKind kind, int key, bool first);
 // Enter or when full. Enter as the first key
 // draws the field anew. Returns the answer in capitals, never empty, and
 // leaves it in the field followed by blanks.
-std::string readEntryField(Console& console, int column, int row, int width, EntryFieldKind kind);
+std::string readEntryField(orivex::platform::Console& console, int column, int row, int width, EntryFieldKind kind);
 
 // The first-angle field of the entry screens, which also takes the remove
 // command "R" followed by a NUMBER: once "R" is typed, the field runs up to
 // commandWidth characters (when that is wider than width), so NUMBERs of more
 // than four digits can be named.
-std::string readEntryField(Console& console, int column, int row, int width, EntryFieldKind kind,
+std::string readEntryField(orivex::platform::Console& console, int column, int row, int width, EntryFieldKind kind,
                            int commandWidth);
 
 // Writes text at (column, row) with its first character, the key that
 // selects it, in high intensity and the rest in low intensity.
-void showKeyLetter(Console& console, int column, int row, std::string_view text);
+void showKeyLetter(orivex::platform::Console& console, int column, int row, std::string_view text);

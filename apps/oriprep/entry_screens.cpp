@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+using orivex::platform::Console;
+using orivex::platform::InterruptsHeldForKeyWait;
+using orivex::platform::ProgramExit;
+using orivex::platform::printableText;
+
 using namespace stereonet;
 
 namespace {

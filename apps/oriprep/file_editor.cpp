@@ -11,6 +11,11 @@
 #include <string>
 #include <utility>
 
+using orivex::platform::Console;
+using orivex::platform::InputFile;
+using orivex::platform::OutputFile;
+using orivex::platform::ScratchFileGuard;
+
 using namespace stereonet;
 
 namespace {

@@ -22,7 +22,7 @@ inline constexpr const char* scratchFileInUseNote =
 bool editFile(EntryContext& context, MenuState& menu);
 
 // Clears the screen and writes the editor's title and column headings.
-void drawEditHeading(Console& console);
+void drawEditHeading(orivex::platform::Console& console);
 
 // The prompt loop on row 25 for the page shown on rows 4 to 23; returns
 // when the user types 0.

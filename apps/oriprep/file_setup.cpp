@@ -10,6 +10,13 @@
 #include <string>
 #include <system_error>
 
+using orivex::platform::Console;
+using orivex::platform::InputFile;
+using orivex::platform::OutputFile;
+using orivex::platform::endOfFileCharacter;
+using orivex::platform::endProgram;
+using orivex::platform::failWith;
+
 using namespace stereonet;
 
 namespace {

@@ -6,6 +6,10 @@
 #include <iostream>
 #include <string_view>
 
+using orivex::platform::TerminalConsole;
+using orivex::platform::orivexVersionText;
+using orivex::platform::runProgram;
+
 using namespace stereonet;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+using orivex::platform::Console;
+
 using namespace stereonet;
 
 namespace {

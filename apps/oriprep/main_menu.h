@@ -9,4 +9,4 @@ void runOriprep(EntryContext& context);
 void mainMenu(EntryContext& context);
 
 // "Do you want to prepare another file? (Y/N) "; true on Y.
-bool askForAnotherFile(Console& console);
+bool askForAnotherFile(orivex::platform::Console& console);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+using orivex::platform::orivexVersionText;
+
 using namespace orivex::commands;
 
 namespace {

@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+using orivex::platform::ReplacementFile;
+using orivex::platform::endProgram;
+
 using namespace stereonet;
 
 namespace {

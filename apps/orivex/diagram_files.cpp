@@ -6,6 +6,11 @@
 
 #include <filesystem>
 
+using orivex::platform::InputFile;
+using orivex::platform::OutputFile;
+using orivex::platform::failWith;
+using orivex::platform::findFileIgnoringCase;
+
 using namespace stereonet;
 
 namespace {

@@ -21,10 +21,10 @@ struct PendingOutput {
 // diagram. The writers of the matrix and rotated-data files write to
 // matrixFile and rotatedFile.
 struct DiagramFiles {
-    InputFile dataFile;
+    orivex::platform::InputFile dataFile;
     ScratchRecordFile scratchFile;
-    OutputFile matrixFile;
-    OutputFile rotatedFile;
+    orivex::platform::OutputFile matrixFile;
+    orivex::platform::OutputFile rotatedFile;
     PendingOutput matrixOutput;
     PendingOutput rotatedOutput;
 };

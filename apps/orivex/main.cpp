@@ -7,6 +7,11 @@
 
 #include <iostream>
 
+using orivex::platform::SdlGraphicsScreen;
+using orivex::platform::TerminalConsole;
+using orivex::platform::installInterruptHandlers;
+using orivex::platform::runProgram;
+
 int main(int argc, char** argv) {
     if (argc > 1) {
         // An interruption erases the half-written files, as it does for the

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::Console;
+using orivex::platform::endProgram;
+
 using namespace stereonet;
 
 void showStartupBanner(PlotContext& context) {

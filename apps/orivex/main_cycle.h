@@ -22,7 +22,7 @@ void showTitleAndChooseDataFile(PlotContext& context);
 // ORIVEX's check of the data file's first word: a word other than "Upper",
 // "Lower" or "Both " ends the program (exit code 0) with the inconsistency
 // report on the console and the restored terminal.
-void checkDataFileHemisphere(Console& console, const stereonet::HeaderLine& header);
+void checkDataFileHemisphere(orivex::platform::Console& console, const stereonet::HeaderLine& header);
 // Reads the data file into the scratch record file and the diagram, writes
 // the rotated-data file; a data file of another version ends the program
 // with its report.

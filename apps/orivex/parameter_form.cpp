@@ -10,6 +10,10 @@
 #include <string>
 #include <system_error>
 
+using orivex::platform::Console;
+using orivex::platform::endProgram;
+using orivex::platform::findFileIgnoringCase;
+
 using namespace stereonet;
 
 namespace {

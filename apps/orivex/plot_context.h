@@ -8,20 +8,20 @@
 
 #include <string>
 
-class GraphicsScreen;
+namespace orivex::platform { class GraphicsScreen; }
 
 // Everything one run of ORIVEX keeps between its stages: the console, the
 // form's settings as texts, the diagram made from them, the graphics screen
 // and the diagram's open files. Passed by reference to every stage.
 struct PlotContext {
-    explicit PlotContext(Console& console) : console(console) {}
+    explicit PlotContext(orivex::platform::Console& console) : console(console) {}
 
-    Console& console;
-    std::string versionText = orivexVersionText;
+    orivex::platform::Console& console;
+    std::string versionText = orivex::platform::orivexVersionText;
     DiagramParameters parameters;
     stereonet::Diagram diagram;
     // The screen device; set by the program (a window) or by a test (the
     // raster alone).
-    GraphicsScreen* graphicsScreen = nullptr;
+    orivex::platform::GraphicsScreen* graphicsScreen = nullptr;
     DiagramFiles files;
 };

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+using orivex::platform::createFixedNameFile;
+using orivex::platform::failWith;
+using orivex::platform::failWithErrno;
+
 using namespace stereonet;
 
 namespace {

@@ -69,7 +69,7 @@ class ScratchRecordFile : public stereonet::RecordSink, public stereonet::Record
 
     std::FILE* file_ = nullptr;
     std::string path_;
-    std::optional<ScratchFileGuard> guard_;
+    std::optional<orivex::platform::ScratchFileGuard> guard_;
     std::int32_t recordCount_ = 0;
     bool reading_ = false;
 };
@@ -82,7 +82,7 @@ void forEachScratchRecord(ScratchRecordFile& scratch, std::int32_t count, Visit 
     stereonet::OrientationRecord record;
     for (std::int32_t n = 0; n < count; ++n) {
         if (!scratch.readNext(record))
-            failWith("reading " + scratch.path(), "the file ends after " + std::to_string(n) +
+            orivex::platform::failWith("reading " + scratch.path(), "the file ends after " + std::to_string(n) +
                                                       " of " + std::to_string(count) + " records");
         visit(record);
     }

@@ -7,6 +7,8 @@
 
 #include <iostream>
 
+using orivex::platform::installInterruptHandlers;
+
 int main(int argc, char** argv) {
     orivex::serve::workbenchServer = &orivex::serve::serveWorkbench;
     installInterruptHandlers();

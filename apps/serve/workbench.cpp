@@ -28,6 +28,8 @@
 #include <set>
 #include <sstream>
 
+using orivex::platform::InputFile;
+
 using namespace stereonet;
 using nlohmann::json;
 

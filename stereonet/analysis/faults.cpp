@@ -15,6 +15,8 @@
 #include <numbers>
 #include <random>
 
+using orivex::platform::InputFile;
+
 namespace stereonet {
 
 namespace {

@@ -104,7 +104,7 @@ struct FaultTableOptions {
 // Every row is checked as it is read: a fault throws Error(file, line,
 // "column C (NAME): ...") for a rake outside -180 to 180, a sense not
 // accepted, a slip line more than slipTolerance off its plane.
-std::vector<Fault> readFaultTable(InputFile& file, const FaultTableOptions& options);
+std::vector<Fault> readFaultTable(orivex::platform::InputFile& file, const FaultTableOptions& options);
 
 // The kinematic axes of a fault (Marrett and Allmendinger 1990): P and T at
 // 45 degrees from the plane in the plane of the slip and the normal,

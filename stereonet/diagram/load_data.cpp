@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::InputFile;
+
 namespace stereonet {
 
 namespace {

@@ -25,7 +25,7 @@ using TextWriter = std::function<void(std::string_view)>;
 // sink, special data (up to maxSpecialData, the rest counted) to
 // diagram.data. When rotatedText is given it gets the rotated-data file's
 // lines. Bad data throw Error with the file and line.
-void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink,
+void loadOrientationData(orivex::platform::InputFile& dataFile, Diagram& diagram, RecordSink& sink,
                          const TextWriter& rotatedText = {});
 
 // The same from a table (TableReader): its header line is the one of the
@@ -33,7 +33,7 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
 // every row's datum goes through the same steps as a data line of an .ORX.
 struct TableRowsSkipped;
 // Returns the rows skipped (without an orientation, or left out by where).
-TableRowsSkipped loadTableData(InputFile& tableFile, const TableOptions& options, Diagram& diagram,
+TableRowsSkipped loadTableData(orivex::platform::InputFile& tableFile, const TableOptions& options, Diagram& diagram,
                                RecordSink& sink, const TextWriter& rotatedText = {});
 // Where a row of a table goes when the table's rows are sorted into groups:
 // the group's diagram and sink, or nothing to leave the row out.
@@ -49,7 +49,7 @@ using TableRowRoute = std::function<std::optional<TableRowGroup>(const TableRead
 // row's group; each group's
 // data go through the same steps as loadTableData's, into its own diagram
 // and sink.
-void loadTableGroups(InputFile& tableFile, const TableOptions& options, const TableRowRoute& route);
+void loadTableGroups(orivex::platform::InputFile& tableFile, const TableOptions& options, const TableRowRoute& route);
 // The header line a table gives to its data, as above.
 HeaderLine tableHeaderLine(const TableReader& table, const std::string& path);
 
@@ -60,14 +60,14 @@ using DataLinesVisit = std::function<void(std::vector<DataLine>& lines)>;
 // The data of an .ORX after its header line, which the caller has read,
 // parsed on threads workers (0: every core) as loadOrientationData parses
 // them. Bad data throw Error with the file and line, as loading does.
-void readOrxDataLines(InputFile& dataFile, int threads, const DataLinesVisit& visit);
+void readOrxDataLines(orivex::platform::InputFile& dataFile, int threads, const DataLinesVisit& visit);
 // The same for the rows of a table whose header table has read; the rows
 // skipped, as TableReader counts them.
 struct TableRowsSkipped {
     long withoutOrientation = 0;
     long leftOut = 0;
 };
-TableRowsSkipped readTableDataLines(InputFile& tableFile, TableReader& table, int threads,
+TableRowsSkipped readTableDataLines(orivex::platform::InputFile& tableFile, TableReader& table, int threads,
                                     const DataLinesVisit& visit);
 // What a table gave, as --verbose tells it: "120 data; 3 rows without an
 // orientation skipped; 7 rows left out by --where" (the skipped parts only

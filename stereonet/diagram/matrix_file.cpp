@@ -2,6 +2,8 @@
 
 #include "stereonet/core/numbers.h"
 
+using orivex::platform::OutputFile;
+
 namespace stereonet {
 
 namespace {

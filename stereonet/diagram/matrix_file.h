@@ -17,7 +17,7 @@ std::vector<std::string> matrixFileLines(const stereonet::Diagram& diagram,
                                          const DensityMatrix& matrix);
 
 // The lines, each ended by CR LF.
-void writeMatrixFile(OutputFile& file, const std::vector<std::string>& lines);
+void writeMatrixFile(orivex::platform::OutputFile& file, const std::vector<std::string>& lines);
 // The whole file's text, each line ended by CR LF.
 std::string matrixFileText(const std::vector<std::string>& lines);
 

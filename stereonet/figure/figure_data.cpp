@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+using orivex::platform::InputFile;
+
 namespace stereonet {
 
 namespace {

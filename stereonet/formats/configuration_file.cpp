@@ -7,6 +7,9 @@
 #include <charconv>
 #include <string_view>
 
+using orivex::platform::InputFile;
+using orivex::platform::endOfFileCharacter;
+
 namespace stereonet {
 
 namespace {

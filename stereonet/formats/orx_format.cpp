@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+using orivex::platform::InputFile;
+using orivex::platform::OutputFile;
+using orivex::platform::endOfFileCharacter;
+
 namespace stereonet {
 
 namespace {

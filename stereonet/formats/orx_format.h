@@ -50,33 +50,33 @@ std::string lineTooLongReason();
 // Reading. LF, CR LF and a lone CR each end a line. Input errors (a token
 // that is not a number, a line cut short, a line longer than longestLine)
 // throw stereonet::Error naming the file and the line.
-HeaderLine readHeaderLine(InputFile& file, int maxHeader);
+HeaderLine readHeaderLine(orivex::platform::InputFile& file, int maxHeader);
 // The format alone: any number of at most 40 characters is taken.
-DataLineRead readDataLine(InputFile& file);
+DataLineRead readDataLine(orivex::platform::InputFile& file);
 // As the programs read their data: readDataLine, and an angle outside
 // -largestDataAngle to largestDataAngle is an input error too.
-DataLineRead readCheckedDataLine(InputFile& file);
+DataLineRead readCheckedDataLine(orivex::platform::InputFile& file);
 // readCheckedDataLine for a line that stands whole in the file's buffer
 // and holds nothing unusual (two numbers on the line, the four characters,
 // the line end): true with the line read as readCheckedDataLine reads it;
 // false with nothing taken otherwise, for readCheckedDataLine to read the
 // line and report what is wrong with it. read.text is left empty.
-bool readWellFormedDataLine(InputFile& file, DataLineRead& read);
+bool readWellFormedDataLine(orivex::platform::InputFile& file, DataLineRead& read);
 // The same for a line at the start of text, read in place: the bytes the
 // line takes with its line end, or 0 when the line is one to leave to
 // readCheckedDataLine (also when its line end is not within text).
 std::size_t wellFormedDataLine(std::string_view text, DataLineRead& read);
 // atEndOfData and readCheckedDataLine in one, keeping the line's text as
 // well: false at the end of the data, else true with the line in read.
-bool readNextDataLine(InputFile& file, DataLineRead& read);
+bool readNextDataLine(orivex::platform::InputFile& file, DataLineRead& read);
 // True at the physical end, at a character 26, or when only white space is
 // left before either.
-bool atEndOfData(InputFile& file);
+bool atEndOfData(orivex::platform::InputFile& file);
 
 // Writing, each line ended by CR LF. A separator other than a blank or a tab
 // would run into the number before it, so a blank stands in its place.
-void writeHeaderLine(OutputFile& file, const HeaderLine& header);
-void writeDataLine(OutputFile& file, const DataLine& line, int width, int decimals, char separator);
+void writeHeaderLine(orivex::platform::OutputFile& file, const HeaderLine& header);
+void writeDataLine(orivex::platform::OutputFile& file, const DataLine& line, int width, int decimals, char separator);
 // The same lines as text, CR LF included, for writers that collect them.
 std::string headerLineText(const HeaderLine& header);
 std::string dataLineText(const DataLine& line, int width, int decimals, char separator);

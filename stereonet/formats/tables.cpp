@@ -18,6 +18,8 @@
 #include <fstream>
 #include <tuple>
 
+using orivex::platform::InputFile;
+
 namespace stereonet {
 
 // A row longer than this is no orientation datum; the limit keeps memory

@@ -151,7 +151,7 @@ double toleranceOfText(std::string_view text);
 class TableReader {
   public:
     // Reads the lines up to and with the header row and finds the columns.
-    TableReader(InputFile& file, TableOptions options);
+    TableReader(orivex::platform::InputFile& file, TableOptions options);
     ~TableReader();
     TableReader(const TableReader&) = delete;
     TableReader& operator=(const TableReader&) = delete;
@@ -226,7 +226,7 @@ class TableReader {
     static void fieldEnded(void* text, std::size_t length, void* reader);
     static void rowEnded(int terminator, void* reader);
 
-    InputFile& file_;
+    orivex::platform::InputFile& file_;
     TableOptions options_;
     // Freed by libcsv's own csv_free, also when the constructor throws.
     struct ParserRelease {

@@ -24,6 +24,13 @@
 #include <unistd.h>
 #include <vector>
 
+using orivex::platform::GraphicsDisplay;
+using orivex::platform::ProgramExit;
+using orivex::platform::ScreenBuffer;
+using orivex::platform::SdlGraphicsScreen;
+using orivex::platform::failWith;
+using orivex::platform::runProgram;
+
 using namespace stereonet;
 
 namespace {

@@ -98,7 +98,7 @@ struct DiagramFixture {
     }
 
     TemporaryFolder folder;
-    ScreenBuffer console;
+    orivex::platform::ScreenBuffer console;
     PlotContext context{console};
     DiagramDevice device;
 

@@ -12,6 +12,8 @@
 #include <map>
 #include <numbers>
 
+using orivex::platform::ProgramExit;
+
 using namespace stereonet;
 
 namespace {

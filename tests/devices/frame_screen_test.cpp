@@ -9,6 +9,10 @@
 
 #include <climits>
 
+using orivex::platform::GraphicsDisplay;
+using orivex::platform::ScriptExhausted;
+using orivex::platform::SdlGraphicsScreen;
+
 using namespace stereonet;
 
 namespace {

@@ -12,6 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using orivex::platform::InputFile;
+using orivex::platform::ProgramExit;
+using orivex::platform::ScreenBuffer;
+using orivex::platform::programEndOf;
+using orivex::platform::setProgramName;
+
 using namespace stereonet;
 
 namespace {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+using orivex::platform::ScreenBuffer;
+using orivex::platform::ScriptExhausted;
+
 namespace {
 
 struct FieldCase {

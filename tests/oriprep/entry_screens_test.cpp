@@ -9,6 +9,14 @@
 #include <sys/resource.h>
 #include <vector>
 
+using orivex::platform::ProgramExit;
+using orivex::platform::ScreenBuffer;
+using orivex::platform::ScriptExhausted;
+using orivex::platform::endInterrupted;
+using orivex::platform::ignoreFileSizeSignal;
+using orivex::platform::installInterruptHandlers;
+using orivex::platform::interruptRequested;
+
 using namespace stereonet;
 
 namespace {

@@ -9,18 +9,18 @@
 
 // A screen buffer on which an interrupt arrives once the key script is
 // used up, as the terminal console reports Ctrl-C during a key wait.
-class InterruptedScreen : public ScreenBuffer {
+class InterruptedScreen : public orivex::platform::ScreenBuffer {
   public:
     int readKey() override {
         if (scriptEmpty())
-            throw ProgramExit{130, "", false};
-        return ScreenBuffer::readKey();
+            throw orivex::platform::ProgramExit{130, "", false};
+        return orivex::platform::ScreenBuffer::readKey();
     }
 };
 
 // A data file with a header open for writing in a fresh current directory,
 // as the set-up leaves it, with the given data lines already in it.
-template <typename Screen = ScreenBuffer> struct OpenDataFile {
+template <typename Screen = orivex::platform::ScreenBuffer> struct OpenDataFile {
     explicit OpenDataFile(const std::string& hemisphere = "Lower", const std::string& data = "") {
         writeWholeFile(folder / "TEST.ORX", crlf(hemisphere + " * Test\n") + crlf(data));
         context.fileName = "TEST.ORX";

@@ -5,6 +5,13 @@
 
 #include <filesystem>
 
+using orivex::platform::FileError;
+using orivex::platform::OutputFile;
+using orivex::platform::ProgramExit;
+using orivex::platform::ScriptExhausted;
+using orivex::platform::programEndOf;
+using orivex::platform::programName;
+
 using namespace stereonet;
 
 namespace {

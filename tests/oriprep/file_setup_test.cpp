@@ -5,6 +5,12 @@
 
 #include <filesystem>
 
+using orivex::platform::ProgramExit;
+using orivex::platform::ScreenBuffer;
+using orivex::platform::ScriptExhausted;
+using orivex::platform::programEndOf;
+using orivex::platform::setProgramName;
+
 using namespace stereonet;
 
 namespace {

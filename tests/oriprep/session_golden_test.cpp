@@ -5,6 +5,10 @@
 
 #include <filesystem>
 
+using orivex::platform::InputFile;
+using orivex::platform::ScreenBuffer;
+using orivex::platform::ScriptExhausted;
+
 using namespace stereonet;
 
 namespace {

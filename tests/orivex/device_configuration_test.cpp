@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::ProgramExit;
+using orivex::platform::programEndOf;
+
 using namespace stereonet;
 
 namespace {

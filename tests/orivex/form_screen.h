@@ -28,12 +28,12 @@ struct FormOnScreen {
         try {
             editDiagramParameters(context);
             return true;
-        } catch (const ScriptExhausted&) {
+        } catch (const orivex::platform::ScriptExhausted&) {
             return false;
         }
     }
 
-    ScreenBuffer screen;
+    orivex::platform::ScreenBuffer screen;
     PlotContext context{screen};
     DiagramParameters& p = context.parameters;
 };

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::ProgramExit;
+using orivex::platform::ScreenBuffer;
+
 using namespace stereonet;
 
 TEST(OrxFormatHemisphereCheck, AcceptsTheThreeWordsOnly) {

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::ProgramExit;
+using orivex::platform::ScreenBuffer;
+using orivex::platform::ScriptExhausted;
+
 namespace {
 
 const std::string hemisphereRow = "<P>rojected Hemisphere ";

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <string>
 
+using orivex::platform::ProgramExit;
+using orivex::platform::ScreenBuffer;
+using orivex::platform::ScriptExhausted;
+
 using namespace stereonet;
 
 namespace {

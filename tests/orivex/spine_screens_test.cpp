@@ -6,6 +6,9 @@
 
 #include <string>
 
+using orivex::platform::ScreenBuffer;
+using orivex::platform::ScriptExhausted;
+
 using namespace stereonet;
 
 namespace {

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+using orivex::platform::ReplacementFile;
+
 namespace {
 
 bool noting = false;

@@ -20,6 +20,18 @@
 #include <utility>
 #include <vector>
 
+using orivex::platform::FileError;
+using orivex::platform::OutputFile;
+using orivex::platform::ProgramExit;
+using orivex::platform::ReplacementFile;
+using orivex::platform::failWith;
+using orivex::platform::installInterruptHandlers;
+using orivex::platform::programEndOf;
+using orivex::platform::programName;
+using orivex::platform::putFileInPlace;
+using orivex::platform::runProgram;
+using orivex::platform::setProgramName;
+
 namespace {
 
 std::set<std::string> filesHere() {

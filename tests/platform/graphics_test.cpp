@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using orivex::platform::GraphicsDisplay;
+using orivex::platform::ScreenBuffer;
+using orivex::platform::SdlGraphicsScreen;
+using orivex::platform::TextJustification;
+
 namespace {
 
 struct Box {

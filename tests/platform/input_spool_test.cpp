@@ -9,6 +9,11 @@
 #include <optional>
 #include <string>
 
+using orivex::platform::FileError;
+using orivex::platform::InputSpool;
+using orivex::platform::ProgramExit;
+using orivex::platform::programEndOf;
+
 namespace fs = std::filesystem;
 
 namespace {

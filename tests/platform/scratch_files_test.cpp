@@ -16,6 +16,17 @@
 #include <unistd.h>
 #include <vector>
 
+using orivex::platform::FileError;
+using orivex::platform::InputFile;
+using orivex::platform::OutputFile;
+using orivex::platform::ProgramExit;
+using orivex::platform::ScratchFileGuard;
+using orivex::platform::failWith;
+using orivex::platform::guardedFilePaths;
+using orivex::platform::printableText;
+using orivex::platform::programEndOf;
+using orivex::platform::setProgramName;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,6 +5,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+using orivex::platform::ScratchFileGuard;
+using orivex::platform::ScreenBuffer;
+using orivex::platform::ScriptExhausted;
+using orivex::platform::endProgram;
+using orivex::platform::failWith;
+using orivex::platform::runProgram;
+
 TEST(ScreenBuffer, WritesAtPositionsAndScrollsAtTheBottom) {
     ScreenBuffer screen;
     screen.writeAt(79, 1, "abc");

@@ -13,6 +13,15 @@
 #include <string>
 #include <sys/resource.h>
 
+using orivex::platform::FileError;
+using orivex::platform::OutputFile;
+using orivex::platform::ProgramExit;
+using orivex::platform::ReplacementFile;
+using orivex::platform::ignoreFileSizeSignal;
+using orivex::platform::programEndOf;
+using orivex::platform::runProgram;
+using orivex::platform::setProgramName;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -19,6 +19,11 @@
 #include <utility>
 #include <vector>
 
+using orivex::platform::GraphicsDisplay;
+using orivex::platform::ProgramExit;
+using orivex::platform::ScreenBuffer;
+using orivex::platform::SdlGraphicsScreen;
+
 using namespace stereonet;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using orivex::platform::OutputFile;
+
 using namespace stereonet;
 
 namespace {

@@ -19,6 +19,11 @@
 #include <unistd.h>
 #include <vector>
 
+using orivex::platform::ProgramExit;
+using orivex::platform::ScreenBuffer;
+using orivex::platform::failWith;
+using orivex::platform::programName;
+
 using namespace stereonet;
 
 namespace {

@@ -11,6 +11,11 @@
 #include <random>
 #include <vector>
 
+using orivex::platform::ProgramExit;
+using orivex::platform::failWith;
+using orivex::platform::installInterruptHandlers;
+using orivex::platform::runProgram;
+
 using namespace stereonet;
 
 namespace {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::InputFile;
+
 using namespace stereonet;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <fstream>
 
+using orivex::platform::InputFile;
+
 using namespace stereonet;
 using nlohmann::json;
 

@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::InputFile;
+using orivex::platform::OutputFile;
+using orivex::platform::programEndOf;
+using orivex::platform::programName;
+using orivex::platform::setProgramName;
+
 using namespace stereonet;
 
 namespace {

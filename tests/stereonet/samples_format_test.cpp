@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+using orivex::platform::InputFile;
+
 using namespace stereonet;
 
 namespace {

@@ -8,6 +8,16 @@
 #include <filesystem>
 #include <string>
 
+using orivex::platform::ScreenBuffer;
+using orivex::platform::ScriptExhausted;
+using orivex::platform::cp437BottomLeft;
+using orivex::platform::cp437BottomRight;
+using orivex::platform::cp437Horizontal;
+using orivex::platform::cp437TopLeft;
+using orivex::platform::cp437TopRight;
+using orivex::platform::cp437Vertical;
+using orivex::platform::keyEscape;
+
 namespace {
 
 std::string horizontal(int count) {

@@ -38,7 +38,7 @@ class ConvertedText {
     void pass();
     std::ostream& out_;
     std::string held_;
-    std::optional<ReplacementFile> file_;
+    std::optional<orivex::platform::ReplacementFile> file_;
 };
 
 // Carries out a step; errors about standard input name it so, not the

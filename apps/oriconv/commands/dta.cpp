@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 
+using orivex::platform::InputFile;
+using orivex::platform::ReplacementFile;
+
 namespace oriconv::commands {
 
 namespace {

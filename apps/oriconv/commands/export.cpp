@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+using orivex::platform::InputFile;
+
 using namespace stereonet;
 
 namespace oriconv::commands {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::InputFile;
+
 using namespace stereonet;
 
 namespace oriconv::commands {

@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <memory>
 
+using orivex::platform::InputFile;
+using orivex::platform::ReplacementFile;
+
 namespace fs = std::filesystem;
 using namespace stereonet;
 

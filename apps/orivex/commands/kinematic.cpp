@@ -27,6 +27,9 @@
 #include <numbers>
 #include <optional>
 
+using orivex::platform::InputFile;
+using orivex::platform::ReplacementFile;
+
 namespace fs = std::filesystem;
 using namespace stereonet;
 

@@ -20,6 +20,9 @@
 
 #include <unistd.h>
 
+using orivex::platform::ReplacementFile;
+using orivex::platform::printableText;
+
 namespace fs = std::filesystem;
 
 namespace orivex::commands {

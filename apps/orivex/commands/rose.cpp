@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::printableText;
+
 namespace fs = std::filesystem;
 using stereonet::parseNumberToken;
 using stereonet::upperCaseText;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using orivex::platform::ReplacementFile;
+
 namespace fs = std::filesystem;
 
 namespace orivex::commands {
