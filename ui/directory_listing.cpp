@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace orivex::ui {
+
 using orivex::platform::Console;
 using orivex::platform::cp437BottomLeft;
 using orivex::platform::cp437BottomRight;
@@ -92,3 +94,5 @@ void listDirectory(Console& console, int row, const std::string& extension) {
     waitForEnter(console);
     clearRows(console, row, row + 6);
 }
+
+} // namespace orivex::ui

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orivex::ui {
+
 using orivex::platform::Console;
 using orivex::platform::keyBackspace;
 using orivex::platform::keyEnter;
@@ -163,3 +165,5 @@ char readChoiceKey(Console& console, std::string_view choices) {
             return upper;
     }
 }
+
+} // namespace orivex::ui

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace orivex::ui {
+
 // The keys a field accepts. Kind 10 turns into 11 when Enter is the very
 // first key (an optional field left empty).
 using FieldKind = unsigned char;
@@ -77,3 +79,5 @@ char readChoiceKey(orivex::platform::Console& console, std::string_view choices)
 // (0 and its scan code) are read and dropped, so a screen that takes only
 // ordinary keys never mistakes a scan code for a letter.
 int readOrdinaryKey(orivex::platform::Console& console);
+
+} // namespace orivex::ui

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <optional>
 
+using orivex::ui::readChoiceKey;
+using orivex::ui::readOrdinaryKey;
+using orivex::ui::showKeyedText;
+
 using orivex::platform::Console;
 using orivex::platform::InputFile;
 using orivex::platform::ReplacementFile;

@@ -2,6 +2,11 @@
 
 #include "ui/field_input.h"
 
+using orivex::ui::FieldRule;
+using orivex::ui::KeyMark;
+using orivex::ui::readField;
+using orivex::ui::showKeyedText;
+
 using orivex::platform::Console;
 using orivex::platform::keyEnter;
 

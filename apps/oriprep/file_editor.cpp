@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+using orivex::ui::readChoiceKey;
+
 using orivex::platform::Console;
 using orivex::platform::InputFile;
 using orivex::platform::OutputFile;

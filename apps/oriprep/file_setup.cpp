@@ -10,6 +10,10 @@
 #include <string>
 #include <system_error>
 
+using orivex::ui::existingFileName;
+using orivex::ui::listDirectory;
+using orivex::ui::readChoiceKey;
+
 using orivex::platform::Console;
 using orivex::platform::InputFile;
 using orivex::platform::OutputFile;

@@ -8,6 +8,8 @@
 
 #include <string>
 
+using orivex::ui::readChoiceKey;
+
 using orivex::platform::Console;
 
 using namespace stereonet;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+using orivex::ui::existingFileName;
+
 using orivex::platform::ReplacementFile;
 using orivex::platform::endProgram;
 

@@ -17,6 +17,14 @@
 #include <string>
 #include <vector>
 
+using orivex::ui::FieldKind;
+using orivex::ui::fieldFileName;
+using orivex::ui::fileExists;
+using orivex::ui::listDirectory;
+using orivex::ui::readChoiceKey;
+using orivex::ui::readField;
+using orivex::ui::showKeyedText;
+
 using orivex::platform::Console;
 using orivex::platform::endProgram;
 

@@ -10,6 +10,24 @@
 #include <string>
 #include <system_error>
 
+using orivex::ui::FieldKind;
+using orivex::ui::existingFileName;
+using orivex::ui::fieldFigure;
+using orivex::ui::fieldFileName;
+using orivex::ui::fieldHemisphere;
+using orivex::ui::fieldLeftEmpty;
+using orivex::ui::fieldOptionalInteger;
+using orivex::ui::fieldOutputDevice;
+using orivex::ui::fieldSignedReal;
+using orivex::ui::fieldUnsignedInteger;
+using orivex::ui::fieldUnsignedReal;
+using orivex::ui::fileExists;
+using orivex::ui::listDirectory;
+using orivex::ui::readChoiceKey;
+using orivex::ui::readField;
+using orivex::ui::readOrdinaryKey;
+using orivex::ui::showKeyedText;
+
 using orivex::platform::Console;
 using orivex::platform::endProgram;
 using orivex::platform::findFileIgnoringCase;

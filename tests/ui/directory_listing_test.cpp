@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <string>
 
+using orivex::ui::drawDirectoryFrame;
+using orivex::ui::existingFileName;
+using orivex::ui::fileExists;
+using orivex::ui::listDirectory;
+
 using orivex::platform::ScreenBuffer;
 using orivex::platform::ScriptExhausted;
 using orivex::platform::cp437BottomLeft;

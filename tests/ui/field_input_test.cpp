@@ -3,6 +3,20 @@
 
 #include <gtest/gtest.h>
 
+using orivex::ui::FieldKind;
+using orivex::ui::fieldFigure;
+using orivex::ui::fieldFileName;
+using orivex::ui::fieldHemisphere;
+using orivex::ui::fieldLeftEmpty;
+using orivex::ui::fieldOptionalInteger;
+using orivex::ui::fieldOutputDevice;
+using orivex::ui::fieldSignedReal;
+using orivex::ui::fieldUnsignedInteger;
+using orivex::ui::fieldUnsignedReal;
+using orivex::ui::readChoiceKey;
+using orivex::ui::readField;
+using orivex::ui::showKeyedText;
+
 using orivex::platform::ScreenBuffer;
 using orivex::platform::ScriptExhausted;
 
