@@ -28,6 +28,10 @@
 #include <random>
 #include <string>
 
+using orivex::devices::PlotterCanvas;
+using orivex::devices::PortFile;
+using orivex::devices::PortKind;
+
 using orivex::platform::OutputFile;
 using orivex::platform::ScreenBuffer;
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace orivex::devices {
+
 void StandardOutputSink::write(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
         throw stereonet::Error("writing standard output", "the output could not be written");
@@ -12,3 +14,5 @@ void StandardOutputSink::write(std::string_view bytes) {
 void StandardOutputSink::close() {
     std::fflush(stdout);
 }
+
+} // namespace orivex::devices

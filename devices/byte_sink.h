@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace orivex::devices {
+
 // Where a device's stream goes: a port file opened for the diagram, a file
 // put in place when complete, or standard output.
 class ByteSink {
@@ -57,3 +59,5 @@ class StandardOutputSink : public ByteSink {
     void write(std::string_view bytes) override;
     void close() override;
 };
+
+} // namespace orivex::devices

@@ -2,6 +2,8 @@
 
 #include <numbers>
 
+namespace orivex::devices {
+
 CairoPainter::CairoPainter(cairo_t* cr) : cr_(cr) {
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
@@ -120,3 +122,5 @@ double CairoPainter::textAdvance(const std::string& text, double size, bool bold
 void CairoPainter::beginGroup(const std::string&, const std::string&) {}
 
 void CairoPainter::endGroup() {}
+
+} // namespace orivex::devices

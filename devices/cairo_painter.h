@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace orivex::devices {
+
 // Paints with cairo on a context the caller made (a PDF or image surface,
 // its transformation set to the figure's units). Text is cairo's own (PDF
 // embeds the fonts); groups have no form on these surfaces and are left out.
@@ -39,3 +41,5 @@ class CairoPainter : public Painter {
     double lineWidth_ = 1.0;
     std::vector<double> dash_;
 };
+
+} // namespace orivex::devices

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace orivex::devices {
+
 namespace {
 
 // Nine evenly spaced stops, in 8-bit sRGB.
@@ -41,3 +43,5 @@ Rgb rampColour(ColourMap map, double t) {
 Rgb bandColour(ColourMap map, int k, int count) {
     return rampColour(map, count > 1 ? static_cast<double>(k) / (count - 1) : 1.0);
 }
+
+} // namespace orivex::devices

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace orivex::devices {
+
 using stereonet::ColourMap;
 
 using Rgb = stereonet::Colour;
@@ -18,3 +20,5 @@ Rgb rampColour(ColourMap map, double t);
 // The colour of band k of count bands, lowest first: the lowest band takes
 // the ramp's start, the top band its end.
 Rgb bandColour(ColourMap map, int k, int count);
+
+} // namespace orivex::devices

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <utility>
 
+namespace orivex::devices {
+
 using stereonet::CanvasPoint;
 using stereonet::DeviceSegment;
 
@@ -325,3 +327,5 @@ LabelledContours labelContours(const std::vector<std::vector<DeviceSegment>>& le
     }
     return result;
 }
+
+} // namespace orivex::devices

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace orivex::devices {
+
 // Contour lines with their levels written on them, as a map shows heights:
 // the tracer's segments joined into lines, a label placed where a line runs
 // straight for a while, upright, inside the primitive circle, clear of the
@@ -51,3 +53,5 @@ struct ContourLabelLayout {
 LabelledContours labelContours(const std::vector<std::vector<stereonet::DeviceSegment>>& levels,
                                const std::vector<std::string>& texts,
                                const ContourLabelLayout& layout);
+
+} // namespace orivex::devices

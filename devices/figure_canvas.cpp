@@ -20,6 +20,8 @@
 #include <set>
 #include <unordered_set>
 
+namespace orivex::devices {
+
 using namespace stereonet;
 
 std::optional<FigureFormat> figureFormatOfName(std::string_view word) {
@@ -1385,3 +1387,5 @@ void FigureCanvas::finish(const Diagram& diagram) {
 CanvasPoint FigureCanvas::figurePosition(double x, double y) const {
     return {(x - state_->cropX) * state_->fit, (y - state_->cropY) * state_->fit};
 }
+
+} // namespace orivex::devices

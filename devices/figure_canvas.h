@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace orivex::devices {
+
 enum class FigureFormat { Svg, Pdf, Png };
 
 // cairo could not make the figure (no memory, say): a failure of the
@@ -116,3 +118,5 @@ class FigureCanvas : public stereonet::Canvas {
     std::string outputName_;
     std::unique_ptr<State> state_;
 };
+
+} // namespace orivex::devices

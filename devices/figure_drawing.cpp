@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace orivex::devices {
+
 using orivex::platform::unicodeFromCp437;
 
 namespace {
@@ -208,3 +210,5 @@ FigureCrop writeFigure(const std::vector<FigureSection>& sections, const FigureB
     sink.close();
     return {box.x0, box.y0, fit};
 }
+
+} // namespace orivex::devices

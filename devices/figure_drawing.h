@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace orivex::devices {
+
 // What every figure shares: the box of what is drawn, the text and the
 // writing of the cropped file through the painter of its format.
 
@@ -61,3 +63,5 @@ struct FigureCrop {
 FigureCrop writeFigure(const std::vector<FigureSection>& sections, const FigureBox& drawn,
                        double unit, const FigureOptions& options, const std::string& title,
                        const std::string& outputName, ByteSink& sink);
+
+} // namespace orivex::devices

@@ -4,6 +4,8 @@
 
 #include <cassert>
 
+namespace orivex::devices {
+
 // The length of the well-formed UTF-8 sequence at text[i] and its code
 // point, or 0 for a byte that starts none (overlong forms, surrogates and
 // code points past U+10FFFF are not well-formed).
@@ -262,3 +264,5 @@ void PaintRecording::replay(Painter& painter) const {
     }
     assert(n == numbers_.data() + numbers_.size());
 }
+
+} // namespace orivex::devices

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace orivex::devices {
+
 // The drawing interface of the figure devices: a path of lines and arcs
 // stroked or filled in one colour, circular clips, text and named groups.
 // Lengths and positions are in the figure's units (millimetres), y grows
@@ -142,3 +144,5 @@ struct FigurePlacement {
     double y0 = 0.0;
     double fit = 1.0;
 };
+
+} // namespace orivex::devices

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string_view>
 
+namespace orivex::devices {
+
 using namespace stereonet;
 
 namespace {
@@ -126,3 +128,5 @@ void PlotterCanvas::finish(const Diagram&) {
     }
     channel_.close();
 }
+
+} // namespace orivex::devices

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace orivex::devices {
+
 // The pen plotter: an HP-GL stream in plotter units of 0.025 mm, for an
 // HP7475 (its A4 page turned round) or, in HP-GL/2 within PCL, a LASER3.
 class PlotterCanvas : public stereonet::Canvas {
@@ -35,3 +37,5 @@ class PlotterCanvas : public stereonet::Canvas {
     double centreX_ = 0.0;
     double centreY_ = 0.0;
 };
+
+} // namespace orivex::devices

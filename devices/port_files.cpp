@@ -2,6 +2,8 @@
 
 #include "platform/process.h"
 
+namespace orivex::devices {
+
 using orivex::platform::failWith;
 using orivex::platform::findFileIgnoringCase;
 using orivex::platform::isCharacterDevice;
@@ -23,3 +25,5 @@ void PortFile::open() {
     else
         channel_.createReplacing(path);
 }
+
+} // namespace orivex::devices

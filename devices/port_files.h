@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace orivex::devices {
+
 enum class PortKind { Plotter, Printer };
 
 // The file that stands in for a port: the port name and ".PLT" for the
@@ -29,3 +31,5 @@ class PortFile : public ByteSink {
     PortKind kind_;
     orivex::platform::OutputFile channel_;
 };
+
+} // namespace orivex::devices

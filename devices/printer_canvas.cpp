@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace orivex::devices {
+
 using namespace stereonet;
 
 namespace {
@@ -154,3 +156,5 @@ void PrinterCanvas::finish(const Diagram& diagram) {
     printer.writeLine(".");
     channel_.close();
 }
+
+} // namespace orivex::devices

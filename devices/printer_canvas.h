@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace orivex::devices {
+
 // The printer's page, set dot by dot while a diagram is drawn and sent as
 // bit-image bands at its end. Columns are device x = 1 ... 244 (stored at
 // x - 1), rows device y = 0 ... 287 from the bottom; byte k of a column
@@ -52,3 +54,5 @@ class PrinterCanvas : public stereonet::Canvas {
     PageBitmap page_;
     bool dotOutsidePage_ = false;
 };
+
+} // namespace orivex::devices

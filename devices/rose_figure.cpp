@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <numbers>
 
+namespace orivex::devices {
+
 namespace {
 
 constexpr double pi = std::numbers::pi;
@@ -227,3 +229,5 @@ void writeRoseFigure(const RoseFigure& rose, const FigureOptions& options,
                  {&legend, "legend", "legend"}},
                 box, u, options, rose.title, outputName, sink);
 }
+
+} // namespace orivex::devices

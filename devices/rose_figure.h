@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace orivex::devices {
+
 // A rose diagram as a figure (SVG, PDF, PNG): one petal
 // per bin, scale circles labelled with counts, the vector mean and its
 // circular standard deviation, N and the title.
@@ -31,3 +33,5 @@ int roseScaleTop(int largestCount, int& step);
 
 void writeRoseFigure(const RoseFigure& rose, const FigureOptions& options,
                      const std::string& outputName, ByteSink& sink);
+
+} // namespace orivex::devices

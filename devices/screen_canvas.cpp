@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace orivex::devices {
+
 using orivex::platform::GraphicsScreen;
 using orivex::platform::TextJustification;
 using orivex::platform::endProgram;
@@ -91,3 +93,5 @@ void ScreenCanvas::finish(const Diagram& diagram) {
             console_.readKey();
     }
 }
+
+} // namespace orivex::devices

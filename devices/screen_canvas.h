@@ -4,6 +4,8 @@
 #include "platform/graphics.h"
 #include "stereonet/render/canvas.h"
 
+namespace orivex::devices {
+
 // The graphics screen: the diagram in the window, a key to go on, and for a
 // contoured diagram the statistics page on the console until a second key.
 class ScreenCanvas : public stereonet::Canvas {
@@ -21,3 +23,5 @@ class ScreenCanvas : public stereonet::Canvas {
     orivex::platform::Console& console_;
     orivex::platform::GraphicsScreen* screen_;
 };
+
+} // namespace orivex::devices

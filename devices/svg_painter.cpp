@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <numbers>
 
+namespace orivex::devices {
+
 std::string svgNumber(double value, int decimals) {
     if (!std::isfinite(value))
         value = 0.0;
@@ -263,3 +265,5 @@ std::string SvgPainter::finish() {
     body_ += "</svg>\n";
     return std::move(body_);
 }
+
+} // namespace orivex::devices

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace orivex::devices {
+
 // The project's SVG 1.1 writer. Positions come in the recording's units and
 // are written placed (FigurePlacement) in millimetres, so that one unit of
 // the document is a millimetre; every element carries its colour and line
@@ -71,3 +73,5 @@ std::string svgColour(const Colour& colour);
 // Text for XML character data or attribute values: & < > " escaped, code
 // points XML does not allow replaced by U+FFFD. The text is UTF-8.
 std::string xmlEscaped(std::string_view text);
+
+} // namespace orivex::devices

@@ -53,6 +53,11 @@
 #include <variant>
 #include <vector>
 
+using orivex::devices::FigureCanvas;
+using orivex::devices::FigureFormat;
+using orivex::devices::ReplacementSink;
+using orivex::devices::figureFormatOfName;
+
 using orivex::platform::FileError;
 using orivex::platform::InputFile;
 using orivex::platform::ReplacementFile;

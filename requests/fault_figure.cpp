@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <numbers>
 
+using orivex::devices::FigureFormat;
+
 using orivex::platform::InputFile;
 
 using namespace stereonet;

@@ -48,7 +48,7 @@ void completeFaultLayers(stereonet::FigureDescription& figure,
 // place when complete.
 void drawFaultFigure(const stereonet::FigureDescription& base, const stereonet::FaultReport& report,
                      const FaultFigureLayers& layers, const std::string& outputPath,
-                     FigureFormat format);
+                     orivex::devices::FigureFormat format);
 
 // orivex plot of a table of faults with --faults, --hoeppener, --dihedra
 // or --stress: its options checked (a refusal names the option), the

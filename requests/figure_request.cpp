@@ -8,6 +8,14 @@
 #include <filesystem>
 #include <memory>
 
+using orivex::devices::ByteSink;
+using orivex::devices::FigureCanvas;
+using orivex::devices::FigureFormat;
+using orivex::devices::FigureOptions;
+using orivex::devices::ReplacementSink;
+using orivex::devices::StandardOutputSink;
+using orivex::devices::figureFormatOfName;
+
 using orivex::platform::ReplacementFile;
 
 using namespace stereonet;

@@ -31,15 +31,15 @@ struct PlotLayerOptions {
 // (density; points, great circles; small circles, eigenvectors, mean).
 // The data are the caller's to add.
 stereonet::FigureDescription describePlot(const stereonet::DiagramSettings& settings,
-                                          const FigureOptions& look,
+                                          const orivex::devices::FigureOptions& look,
                                           const PlotLayerOptions& layers);
 
 // The look a figure device takes from a description: its page, net, and
 // the first density layer's bands.
-FigureOptions figureOptionsOf(const stereonet::FigureDescription& figure, FigureFormat format);
+orivex::devices::FigureOptions figureOptionsOf(const stereonet::FigureDescription& figure, orivex::devices::FigureFormat format);
 
 // The format a figure's output names by its extension, or nothing.
-std::optional<FigureFormat> figureFormatOfPath(const std::string& path);
+std::optional<orivex::devices::FigureFormat> figureFormatOfPath(const std::string& path);
 
 // Loads every data set of the figure, checks the layers against them and
 // draws the figure to outputPath ("-": standard output) in format, put in
@@ -47,8 +47,8 @@ std::optional<FigureFormat> figureFormatOfPath(const std::string& path);
 // a bad description, stereonet::FigureDataRefusal for a column that is not
 // there, FigureFailure when cairo fails.
 void drawFigure(const stereonet::FigureDescription& figure, const std::string& outputPath,
-                FigureFormat format, const stereonet::FigureDataPaths& paths = {});
+                orivex::devices::FigureFormat format, const stereonet::FigureDataPaths& paths = {});
 // The drawing of a figure over sets loaded or made by the caller.
 void drawFigureSets(const stereonet::FigureDescription& figure,
                     std::vector<stereonet::FigureSet>& sets, const std::string& outputPath,
-                    FigureFormat format);
+                    orivex::devices::FigureFormat format);

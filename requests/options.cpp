@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <system_error>
 
+using orivex::devices::figureFormatOfName;
+using orivex::devices::largestDpi;
+using orivex::devices::smallestDpi;
+
 namespace fs = std::filesystem;
 using stereonet::parseNumberToken;
 using stereonet::upperCaseText;

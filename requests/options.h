@@ -148,7 +148,7 @@ inline constexpr const char* acceptedFormats = "plt, prn, svg, pdf or png";
 // The kind of an output: a device stream or a figure in one of its formats.
 struct OutputKind {
     BatchDevice device = BatchDevice::Plotter;
-    FigureFormat figure = FigureFormat::Svg;
+    orivex::devices::FigureFormat figure = orivex::devices::FigureFormat::Svg;
     bool operator==(const OutputKind&) const = default;
 };
 

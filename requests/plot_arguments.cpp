@@ -15,6 +15,14 @@
 #include <string>
 #include <vector>
 
+using orivex::devices::FigureFormat;
+using orivex::devices::FigureOptions;
+using orivex::devices::largestFigureWidth;
+using orivex::devices::largestPngWidth;
+using orivex::devices::largestSymbolSize;
+using orivex::devices::smallestFigureWidth;
+using orivex::devices::smallestSymbolSize;
+
 namespace fs = std::filesystem;
 using stereonet::parseNumberToken;
 using stereonet::upperCaseText;

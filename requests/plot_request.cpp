@@ -23,6 +23,13 @@
 #include <memory>
 #include <optional>
 
+using orivex::devices::ByteSink;
+using orivex::devices::FigureCanvas;
+using orivex::devices::PlotterCanvas;
+using orivex::devices::PrinterCanvas;
+using orivex::devices::ReplacementSink;
+using orivex::devices::StandardOutputSink;
+
 using orivex::platform::ReplacementFile;
 using orivex::platform::orivexVersionText;
 

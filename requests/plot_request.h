@@ -29,7 +29,7 @@ struct BatchPlot {
     int horizontalPitch = 60;
     int verticalPitch = 72;
     // The look and format of a figure (BatchDevice::Figure).
-    FigureOptions figure;
+    orivex::devices::FigureOptions figure;
     // With --verbose: where to tell what a table gave.
     std::ostream* verbose = nullptr;
     // A figure's layers, drawn over the one data set of this diagram.

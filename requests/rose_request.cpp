@@ -14,6 +14,11 @@
 #include <memory>
 #include <numbers>
 
+using orivex::devices::ReplacementSink;
+using orivex::devices::RoseFigure;
+using orivex::devices::StandardOutputSink;
+using orivex::devices::writeRoseFigure;
+
 using orivex::platform::ReplacementFile;
 
 using namespace stereonet;

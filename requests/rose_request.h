@@ -24,7 +24,7 @@ struct RosePlot {
     // Without it: bidirectional for strikes only.
     std::optional<bool> bidirectional;
     bool linear = false;
-    FigureOptions figure;
+    orivex::devices::FigureOptions figure;
     // "-" writes standard output.
     std::string outputPath;
     stereonet::TableOptions table;

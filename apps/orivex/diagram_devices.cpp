@@ -5,6 +5,12 @@
 #include "devices/printer_canvas.h"
 #include "devices/screen_canvas.h"
 
+using orivex::devices::PlotterCanvas;
+using orivex::devices::PortFile;
+using orivex::devices::PortKind;
+using orivex::devices::PrinterCanvas;
+using orivex::devices::ScreenCanvas;
+
 using namespace stereonet;
 
 DiagramDevice chooseDiagramDevice(PlotContext& context) {

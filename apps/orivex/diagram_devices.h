@@ -9,7 +9,7 @@
 // The device of one diagram as the form chose it: the port it writes to
 // (none for the screen) and its canvas.
 struct DiagramDevice {
-    std::unique_ptr<ByteSink> port;
+    std::unique_ptr<orivex::devices::ByteSink> port;
     std::unique_ptr<stereonet::Canvas> canvas;
 };
 

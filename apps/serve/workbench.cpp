@@ -28,6 +28,18 @@
 #include <set>
 #include <sstream>
 
+using orivex::devices::FigureCanvas;
+using orivex::devices::FigureFailure;
+using orivex::devices::FigureFormat;
+using orivex::devices::StringSink;
+using orivex::devices::figureFormatOfName;
+using orivex::devices::largestDpi;
+using orivex::devices::largestFigureWidth;
+using orivex::devices::largestSymbolSize;
+using orivex::devices::smallestDpi;
+using orivex::devices::smallestFigureWidth;
+using orivex::devices::smallestSymbolSize;
+
 using orivex::platform::InputFile;
 
 using namespace stereonet;

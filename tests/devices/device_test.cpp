@@ -24,6 +24,12 @@
 #include <unistd.h>
 #include <vector>
 
+using orivex::devices::PlotterCanvas;
+using orivex::devices::PortFile;
+using orivex::devices::PortKind;
+using orivex::devices::PrinterCanvas;
+using orivex::devices::portFileName;
+
 using orivex::platform::GraphicsDisplay;
 using orivex::platform::ProgramExit;
 using orivex::platform::ScreenBuffer;

@@ -12,6 +12,11 @@
 #include <cmath>
 #include <string>
 
+using orivex::devices::FigureCanvas;
+using orivex::devices::FigureFormat;
+using orivex::devices::FigureOptions;
+using orivex::devices::StringSink;
+
 using namespace stereonet;
 
 namespace {

@@ -26,6 +26,17 @@
 #include <string>
 #include <vector>
 
+using orivex::devices::ContourLabelLayout;
+using orivex::devices::FigureCanvas;
+using orivex::devices::FigureFormat;
+using orivex::devices::FigureOptions;
+using orivex::devices::LabelledContours;
+using orivex::devices::Polyline;
+using orivex::devices::StringSink;
+using orivex::devices::TextMeasure;
+using orivex::devices::joinSegments;
+using orivex::devices::labelContours;
+
 using namespace stereonet;
 
 namespace {

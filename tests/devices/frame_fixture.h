@@ -82,15 +82,15 @@ struct DiagramFixture {
     stereonet::Diagram& diagram() { return context.diagram; }
     stereonet::RecordSource& records() { return context.files.scratchFile; }
 
-    PrinterCanvas& printer() {
-        auto* canvas = dynamic_cast<PrinterCanvas*>(device.canvas.get());
+    orivex::devices::PrinterCanvas& printer() {
+        auto* canvas = dynamic_cast<orivex::devices::PrinterCanvas*>(device.canvas.get());
         if (!canvas)
             throw std::logic_error("the diagram's device is not the printer");
         return *canvas;
     }
     // Everything the device has written to its port file so far.
     std::string portText() {
-        auto* port = dynamic_cast<PortFile*>(device.port.get());
+        auto* port = dynamic_cast<orivex::devices::PortFile*>(device.port.get());
         if (!port)
             throw std::logic_error("the diagram's device has no port file");
         port->channel().flush();

@@ -9,6 +9,8 @@
 #include <map>
 #include <numbers>
 
+using orivex::devices::PrinterCanvas;
+
 using namespace stereonet;
 
 namespace {

@@ -7,6 +7,12 @@
 #include <set>
 #include <utility>
 
+using orivex::devices::PlotterCanvas;
+using orivex::devices::PrinterCanvas;
+using orivex::devices::StringSink;
+using orivex::devices::pageColumns;
+using orivex::devices::pageRows;
+
 using namespace stereonet;
 
 namespace {

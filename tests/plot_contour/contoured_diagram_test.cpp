@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+using orivex::devices::ScreenCanvas;
+
 using orivex::platform::GraphicsDisplay;
 using orivex::platform::ProgramExit;
 using orivex::platform::ScreenBuffer;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using orivex::devices::FigureFailure;
+
 namespace orivex::commands {
 
 int exitCodeOf(const std::string& subject, std::ostream& err, const std::function<void()>& step) {

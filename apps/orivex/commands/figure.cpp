@@ -22,6 +22,11 @@
 #include <string>
 #include <vector>
 
+using orivex::devices::FigureFormat;
+using orivex::devices::figureFormatOfName;
+using orivex::devices::largestFigureWidth;
+using orivex::devices::smallestFigureWidth;
+
 namespace fs = std::filesystem;
 using stereonet::parseNumberToken;
 using stereonet::upperCaseText;

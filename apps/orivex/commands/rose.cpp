@@ -22,6 +22,14 @@
 #include <string>
 #include <vector>
 
+using orivex::devices::FigureFormat;
+using orivex::devices::figureFormatOfName;
+using orivex::devices::largestDpi;
+using orivex::devices::largestFigureWidth;
+using orivex::devices::largestPngWidth;
+using orivex::devices::smallestDpi;
+using orivex::devices::smallestFigureWidth;
+
 using orivex::platform::printableText;
 
 namespace fs = std::filesystem;
