@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "requests/plot_request.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/core/density_methods.h"
 #include "stereonet/diagram/density.h"
 #include "stereonet/formats/orx_format.h"
@@ -91,7 +92,7 @@ void countGenerated(benchmark::State& state, DensityMethod method, bool classicC
     settings.classicCone = classicCone;
     settings.gridSize = static_cast<int>(state.range(1));
     settings.densityMethod = method;
-    settings.threads = static_cast<int>(state.range(2));
+    const ScopedExecution execution(static_cast<int>(state.range(2)));
     Diagram diagram = prepareDiagram(settings);
     diagram.data.sampleSize = static_cast<std::int32_t>(count);
     auto matrix = std::make_unique<DensityMatrix>();
@@ -166,7 +167,7 @@ void plotFile(benchmark::State& state, DensityMethod method, bool table) {
     plot.outputPath = (folder().path() / "out.plt").string();
     plot.settings.gridSize = static_cast<int>(state.range(1));
     plot.settings.densityMethod = method;
-    plot.settings.threads = static_cast<int>(state.range(2));
+    const ScopedExecution execution(static_cast<int>(state.range(2)));
     if (isSigmaMethod(method))
         plot.settings.contourLevels = defaultSigmaLevels();
     else

@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/loading_check.h"
 #include "platform/files.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/diagram/directions.h"
 #include "stereonet/diagram/load_data.h"
@@ -56,7 +57,7 @@ void checkLoading(const std::string& path) {
         fault = error;
     }
     DiagramSettings settings;
-    settings.threads = 3;
+    const ScopedExecution execution(3);
     Diagram diagram = prepareDiagram(settings);
     MemoryRecords records;
     try {

@@ -778,7 +778,6 @@ py::dict density(const py::object& trendValues, const py::object& plungeValues,
     settings.average = average;
     settings.densityMethod = method;
     settings.sigma = sigma;
-    settings.threads = threads ? *threads : 0;
     if (classic && method != stereonet::DensityMethod::Cone)
         throw py::value_error("classic: the interactive program counts with method \"cone\" only");
     settings.classicCone = classic;
@@ -792,6 +791,7 @@ py::dict density(const py::object& trendValues, const py::object& plungeValues,
     auto matrix = std::make_unique<DensityMatrix>();
     {
         py::gil_scoped_release released;
+        const stereonet::ScopedExecution execution(threads.value_or(0));
         countDensity(diagram, records, *matrix);
         prepareDensityForContouring(diagram, *matrix);
     }
@@ -890,6 +890,7 @@ py::object statistics(const py::object& trendValues, const py::object& plungeVal
     std::string text;
     {
         py::gil_scoped_release released;
+        const stereonet::ScopedExecution execution(0);
         text = statisticsJsonObject(
                    dataStatistics(diagram, diagram.data.weighted ? weighted : records, maxima),
                    settings)
@@ -1188,8 +1189,11 @@ py::object plot(const py::object& trendValues, const py::object& plungeValues,
         arguments.insert(arguments.end(), {option, optionText(value)});
     }
     BatchPlot batch;
+    int threads = 0;
     try {
-        batch = plotOfArguments(arguments, "-");
+        const orivex::commands::PlotRequest request = plotOfArguments(arguments, "-");
+        batch = request.common;
+        threads = request.threads;
     } catch (const Refusal& refusal) {
         throw py::value_error(keywordLine(refusal.line));
     }
@@ -1213,6 +1217,7 @@ py::object plot(const py::object& trendValues, const py::object& plungeValues,
     std::vector<std::string> report;
     {
         py::gil_scoped_release released;
+        const stereonet::ScopedExecution execution(threads);
         report = plotLoadedDiagram(batch, diagram, records);
     }
     return py::cast(report);

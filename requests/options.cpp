@@ -270,7 +270,6 @@ void applyDensityOptions(stereonet::DiagramSettings& settings, const DensityOpti
     settings.densityMethod = typed.method;
     if (typed.sigma)
         settings.sigma = *typed.sigma;
-    settings.threads = typed.threads;
     if (!levelsGiven && stereonet::isSigmaMethod(typed.method))
         settings.contourLevels = stereonet::defaultSigmaLevels();
 }

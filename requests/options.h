@@ -130,6 +130,7 @@ int threadsOption(const std::string& text);
 struct DensityOptions {
     stereonet::DensityMethod method = stereonet::DensityMethod::Cone;
     std::optional<double> sigma;
+    // --threads, the run's (not the diagram's): 0, every core.
     int threads = 0;
 };
 

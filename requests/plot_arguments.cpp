@@ -386,6 +386,7 @@ PlotRequest requestOf(const PlotOptions& o, const CLI::App& plot) {
         options.output = fs::path(named.front()).stem().string() + "." + extension;
     }
     PlotRequest request;
+    request.threads = typed.density.threads;
     request.common.table = tableOptions(o.table, given);
     chooseSettings(request.common, typed, options, given);
     chooseOutputs(request, typed, options, given);
@@ -550,7 +551,7 @@ bool isPlotOption(const std::string& name) {
     return plot->get_option_no_throw(name) != nullptr;
 }
 
-BatchPlot plotOfArguments(const std::vector<std::string>& arguments, const std::string& data) {
+PlotRequest plotOfArguments(const std::vector<std::string>& arguments, const std::string& data) {
     CLI::App app{"orivex", "orivex"};
     PlotOptions o;
     CLI::App* plot = addPlotCommand(app, o);
@@ -564,11 +565,10 @@ BatchPlot plotOfArguments(const std::vector<std::string>& arguments, const std::
     if (o.faultFigure())
         refuse("--faults, --hoeppener, --dihedra and --stress: draw a figure of a table of "
                "faults, as orivex plot does; faults() gives their figures as numbers");
-    const PlotRequest request = requestOf(o, *plot);
+    PlotRequest request = requestOf(o, *plot);
     if (request.oneFigure)
         refuse("--by, --where, --names and --colors: draw a figure of several data sets; "
                "build a Figure for it");
-    BatchPlot result = request.common;
-    result.dataPath = data;
-    return result;
+    request.common.dataPath = data;
+    return request;
 }

@@ -100,6 +100,8 @@ struct PlotRequest {
     stereonet::FigureDescription figure;
     // --save-figure: the figure file the flags make.
     std::optional<std::string> figureFile;
+    // The most worker threads of the run (--threads; 0: every core).
+    int threads = 0;
 };
 
 // The plot command and its options, filled into o as typed.
@@ -116,6 +118,8 @@ PlotRequest requestOf(const PlotOptions& o, const CLI::App& plot);
 // takes them), checked as the command line checks them: a fault throws
 // Refusal with the command line's line. For a caller that holds the data
 // itself (the Python module): data stands for them in the checks.
-BatchPlot plotOfArguments(const std::vector<std::string>& arguments, const std::string& data);
+// The request's common diagram is the one to plot, its threads the run's.
+orivex::commands::PlotRequest plotOfArguments(const std::vector<std::string>& arguments,
+                                              const std::string& data);
 // Whether the plot command takes the option ("--method").
 bool isPlotOption(const std::string& name);

@@ -118,7 +118,7 @@ FileStatistics statisticsOfDataFile(const std::string& path, DiagramSettings set
     // The tensor of a streamed file is summed as the data are loaded, so
     // that the file is read twice in all: the loading, and one pass for the
     // density and the Fisher sums. Data held in memory are summed there.
-    TensorSumSink summed(&discarded, settings.threads,
+    TensorSumSink summed(&discarded, 0,
                          settings.terzaghi.has_value() || table.weightColumn.has_value());
     RecordSink& kept = streamed ? static_cast<RecordSink&>(summed) : records;
     const std::string tableSummary = loadDataFile(input, path, table, diagram, kept);

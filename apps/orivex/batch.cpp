@@ -3,6 +3,7 @@
 #include "apps/batch/command_line.h"
 #include "apps/orivex/commands/command_table.h"
 #include "platform/version.h"
+#include "stereonet/core/worker_pool.h"
 
 #include <CLI/CLI.hpp>
 
@@ -51,6 +52,9 @@ int runParsed(CLI::App& app, const std::vector<std::string>& reversedArguments, 
             err << "orivex: " << error.what() << '\n';
         return badInput;
     }
+    // Every pool of the command shares one set of threads; a command
+    // given --threads runs in a narrower context of its own.
+    const stereonet::ScopedExecution execution(0);
     for (const auto& [command, runner] : runners)
         if (app.got_subcommand(command->name))
             return runner(out, err, run);

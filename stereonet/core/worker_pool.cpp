@@ -6,9 +6,15 @@
 
 namespace stereonet {
 
+namespace {
+thread_local ExecutionContext* currentContext = nullptr;
+} // namespace
+
 int threadCountOf(int requested) {
     if (requested > 0)
         return requested;
+    if (const ExecutionContext* context = ExecutionContext::current())
+        return context->threads();
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
@@ -20,44 +26,158 @@ int workersFor(int threads, std::uint64_t items, std::size_t pieceSize) {
         std::max<std::uint64_t>(1, std::min<std::uint64_t>(std::max(1, threads), pieces)));
 }
 
-WorkerPool::WorkerPool(int threads, ThreadStarter starter)
-    : threadCount_(std::max(1, threads)), starter_(std::move(starter)) {
+ExecutionContext::ExecutionContext(int threads, ThreadStarter starter)
+    : threadCount_(threads > 0 ? threads : threadCountOf(0)), starter_(std::move(starter)) {
     if (!starter_)
         starter_ = [](std::function<void()> body) { return std::jthread(std::move(body)); };
 }
 
-WorkerPool::~WorkerPool() {
+ExecutionContext::~ExecutionContext() {
     {
-        // A job still running refers to its caller's data: it ends first.
-        std::unique_lock lock(mutex_);
-        jobDone_.wait(lock, [this] { return piecesLeft_ == 0; });
+        std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    jobReady_.notify_all();
+    workReady_.notify_all();
     // The threads are joined as they are destroyed, after they saw stopping_.
 }
 
-void WorkerPool::startThreads(int needed) {
-    // No job runs here (start waited for the last), so the workers started
-    // so far are all waiting for one and the vector may grow.
-    while (static_cast<int>(threads_.size()) < needed) {
-        const int worker = static_cast<int>(threads_.size());
-        try {
-            threads_.push_back(starter_([this, worker] { work(worker); }));
-        } catch (const std::system_error& failure) {
-            throw std::system_error(failure.code(), "starting thread " +
-                                                        std::to_string(worker + 1) + " of " +
-                                                        std::to_string(needed));
+int ExecutionContext::started() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(threads_.size());
+}
+
+ExecutionContext* ExecutionContext::current() {
+    return currentContext;
+}
+
+ExecutionContext::Scope::Scope(ExecutionContext& context) : previous_(currentContext) {
+    currentContext = &context;
+}
+
+ExecutionContext::Scope::~Scope() {
+    currentContext = previous_;
+}
+
+void ExecutionContext::post(Job& job, int needed) {
+    {
+        std::lock_guard lock(mutex_);
+        const int running = static_cast<int>(threads_.size());
+        const int idle = running - busy_;
+        const int wanted = std::min(threadCount_, running + std::max(0, needed - idle));
+        while (static_cast<int>(threads_.size()) < wanted) {
+            const int worker = static_cast<int>(threads_.size());
+            try {
+                threads_.push_back(starter_([this] { work(); }));
+            } catch (const std::system_error& failure) {
+                throw std::system_error(failure.code(), "starting thread " +
+                                                            std::to_string(worker + 1) + " of " +
+                                                            std::to_string(wanted));
+            }
         }
+        queue_.push_back(&job);
     }
+    workReady_.notify_all();
+}
+
+ExecutionContext::Job* ExecutionContext::jobWithPiece() {
+    for (Job* job : queue_)
+        if (!job->freeSlots.empty())
+            return job;
+    return nullptr;
+}
+
+// Takes the next piece of job (one with a piece left and a free worker
+// number) and runs it with the lock released.
+void ExecutionContext::runPiece(std::unique_lock<std::mutex>& lock, Job& job) {
+    const int slot = job.freeSlots.back();
+    job.freeSlots.pop_back();
+    const std::size_t first = job.nextPiece * job.pieceSize;
+    const std::size_t last = std::min(job.count, first + job.pieceSize);
+    if (++job.nextPiece == job.pieces)
+        queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+        job.task(slot, first, last);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
+    if (failure && !job.failure)
+        job.failure = failure;
+    job.freeSlots.push_back(slot);
+    const bool more = job.nextPiece < job.pieces;
+    if (--job.piecesLeft == 0 || job.waitedFor)
+        pieceDone_.notify_all();
+    if (more)
+        // Its worker number is free again for a piece still waiting.
+        workReady_.notify_one();
+}
+
+void ExecutionContext::work() {
+    currentContext = this;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        Job* job = nullptr;
+        workReady_.wait(lock, [&] { return stopping_ || (job = jobWithPiece()) != nullptr; });
+        if (!job)
+            return;
+        ++busy_;
+        runPiece(lock, *job);
+        --busy_;
+    }
+}
+
+void ExecutionContext::finish(Job& job) {
+    std::unique_lock lock(mutex_);
+    job.waitedFor = true;
+    while (job.piecesLeft > 0) {
+        if (job.nextPiece < job.pieces && !job.freeSlots.empty())
+            runPiece(lock, job);
+        else
+            pieceDone_.wait(lock);
+    }
+    job.waitedFor = false;
+}
+
+WorkerPool::WorkerPool(int threads, ThreadStarter starter) {
+    ExecutionContext* shared = starter ? nullptr : ExecutionContext::current();
+    if (shared) {
+        context_ = shared;
+        size_ = std::clamp(threads, 1, shared->threads());
+    } else {
+        size_ = std::max(1, threads);
+        own_ = std::make_unique<ExecutionContext>(size_, std::move(starter));
+        context_ = own_.get();
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    // A job still running refers to its caller's data: it ends first.
+    if (posted_)
+        context_->finish(job_);
+}
+
+void WorkerPool::post(std::size_t count, std::size_t pieceSize, int slots, Task task) {
+    job_.task = std::move(task);
+    job_.count = count;
+    job_.pieceSize = pieceSize;
+    job_.pieces = (count + pieceSize - 1) / pieceSize;
+    job_.nextPiece = 0;
+    job_.piecesLeft = job_.pieces;
+    job_.freeSlots.clear();
+    for (int slot = slots - 1; slot >= 0; --slot)
+        job_.freeSlots.push_back(slot);
+    job_.failure = nullptr;
+    context_->post(job_, slots);
+    posted_ = true;
 }
 
 void WorkerPool::start(std::size_t count, std::size_t pieceSize, Task task) {
     wait();
     pieceSize = std::max<std::size_t>(1, pieceSize);
     const std::size_t pieces = (count + pieceSize - 1) / pieceSize;
-    const int needed =
-        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threadCount_), pieces));
+    const int needed = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(size_), pieces));
     if (needed <= 1) {
         // No helper is needed: the job runs on the caller, and as with
         // helpers a failure comes out of wait.
@@ -69,51 +189,26 @@ void WorkerPool::start(std::size_t count, std::size_t pieceSize, Task task) {
         }
         return;
     }
-    startThreads(needed);
-    {
-        std::lock_guard lock(mutex_);
-        task_ = std::move(task);
-        count_ = count;
-        pieceSize_ = pieceSize;
-        nextPiece_ = 0;
-        piecesLeft_ = pieces;
-    }
-    jobReady_.notify_all();
+    post(count, pieceSize, needed, std::move(task));
+}
+
+void WorkerPool::startAside(std::function<void()> body) {
+    wait();
+    post(1, 1, 1, [body = std::move(body)](int, std::size_t, std::size_t) { body(); });
 }
 
 void WorkerPool::wait() {
-    std::unique_lock lock(mutex_);
-    jobDone_.wait(lock, [this] { return piecesLeft_ == 0; });
+    if (posted_) {
+        context_->finish(job_);
+        posted_ = false;
+        failure_ = job_.failure;
+        job_.failure = nullptr;
+        job_.task = nullptr;
+    }
     if (failure_) {
         std::exception_ptr failure = failure_;
         failure_ = nullptr;
         std::rethrow_exception(failure);
-    }
-}
-
-void WorkerPool::work(int worker) {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        jobReady_.wait(lock, [this] { return stopping_ || nextPiece_ * pieceSize_ < count_; });
-        if (stopping_)
-            return;
-        const std::size_t first = nextPiece_ * pieceSize_;
-        const std::size_t last = std::min(count_, first + pieceSize_);
-        ++nextPiece_;
-        lock.unlock();
-        try {
-            task_(worker, first, last);
-        } catch (...) {
-            std::lock_guard failed(mutex_);
-            if (!failure_)
-                failure_ = std::current_exception();
-        }
-        lock.lock();
-        if (--piecesLeft_ == 0) {
-            count_ = 0;
-            nextPiece_ = 0;
-            jobDone_.notify_all();
-        }
     }
 }
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <future>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace stereonet {
@@ -246,7 +246,7 @@ DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxim
             progress(before + summed);
     };
     const auto sampleSize = static_cast<std::uint64_t>(std::max(0, data.sampleSize));
-    WorkerPool pool(threadCountOf(diagram.settings.threads));
+    WorkerPool pool(threadCountOf(0));
     // The density and the Fisher sums, which need the first eigenvector,
     // are made in one pass, the second; the first sums the tensor unless the
     // loading did.
@@ -273,11 +273,12 @@ DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxim
         return sum;
     };
     // The Bingham figures take a while to converge: they are found on a
-    // thread of their own while the density is counted.
+    // thread of the run's while the density is counted.
     sums.bingham = false;
-    std::future<BinghamConcentration> bingham;
-    sums.eigenvaluesFound = [&bingham](const std::array<double, 3>& s) {
-        bingham = std::async(std::launch::async, binghamConcentration, s[1], s[2]);
+    std::optional<BinghamConcentration> bingham;
+    WorkerPool binghamFit(1);
+    sums.eigenvaluesFound = [&binghamFit, &bingham](const std::array<double, 3>& s) {
+        binghamFit.startAside([&bingham, s] { bingham = binghamConcentration(s[1], s[2]); });
     };
     sums.turned = [&](const std::array<double, 3>& first) {
         const bool weighted = data.weighted;
@@ -301,13 +302,17 @@ DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxim
     try {
         result.orientation = orientationStatistics(data.sampleSize, sums);
     } catch (...) {
-        if (bingham.valid())
-            bingham.wait();
+        try {
+            binghamFit.wait();
+        } catch (...) {
+            // The first failure is the one told.
+        }
         throw;
     }
-    auto withBingham = [&result, &bingham] {
-        if (bingham.valid())
-            result.orientation.bingham = bingham.get();
+    auto withBingham = [&result, &bingham, &binghamFit] {
+        binghamFit.wait();
+        if (bingham)
+            result.orientation.bingham = *bingham;
     };
     if (data.sampleSize <= 0) {
         withBingham();

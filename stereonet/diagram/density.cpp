@@ -243,7 +243,7 @@ void countDensity(const Diagram& diagram, RecordSource& records, DensityMatrix& 
     clearDensityMatrix(matrix, geometry);
     // Each worker has a matrix of its own: no more of them than the
     // records have pieces.
-    WorkerPool pool(workersFor(threadCountOf(diagram.settings.threads),
+    WorkerPool pool(workersFor(threadCountOf(0),
                                static_cast<std::uint64_t>(std::max(0, diagram.data.sampleSize)),
                                pieceSize));
     // The classic count knows no weights.

@@ -638,7 +638,7 @@ void loadOrientationData(InputFile& dataFile, Diagram& diagram, RecordSink& sink
     DatumLoader loader(diagram, sink, rotatedText);
     loader.start(readHeaderLine(dataFile, 80), dataFile.path());
     OrxLines lines(dataFile);
-    LineBatches<OrxLines>(dataFile, lines, loader, threadCountOf(diagram.settings.threads),
+    LineBatches<OrxLines>(dataFile, lines, loader, threadCountOf(0),
                           dataFile.lineNumber())
         .run();
 }
@@ -692,7 +692,7 @@ TableRowsSkipped loadTableData(InputFile& tableFile, const TableOptions& options
     tableFile.putBack(table.takeReadAhead(), line);
     TableLines lines(tableFile, table);
     LineBatches<TableLines> batches(tableFile, lines, loader,
-                                    threadCountOf(diagram.settings.threads), line);
+                                    threadCountOf(0), line);
     batches.run();
     return {batches.withoutOrientation() + table.rowsWithoutOrientation(),
             batches.leftOut() + table.rowsLeftOut()};

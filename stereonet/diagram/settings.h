@@ -116,9 +116,6 @@ struct DiagramSettings {
     std::optional<SamplingLine> terzaghi;
     // The level of the Kent confidence ellipse, above 0 and below 1.
     double confidence = 0.95;
-    // Threads for counting; 0 takes every core. The results do not depend
-    // on it.
-    int threads = 0;
 };
 
 // 1 to 10 levels of 1 ... 10 times uniform, as the form starts.

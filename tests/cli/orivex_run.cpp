@@ -21,7 +21,7 @@ void closeIfOpen(int& descriptor) {
 } // namespace
 
 OrivexRun runOrivex(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                    const std::string& input) {
+                    const std::string& input, const std::function<void(pid_t)>& started) {
     // A program that ends before reading all its input must not end the test.
     std::signal(SIGPIPE, SIG_IGN);
     const std::string program = std::string(BUILD_DIR) + "/orivex";
@@ -47,6 +47,8 @@ OrivexRun runOrivex(const std::vector<std::string>& arguments, const std::filesy
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
+    if (started && pid > 0)
+        started(pid);
     int toChild = in[1];
     int fromOut = out[0];
     int fromErr = err[0];

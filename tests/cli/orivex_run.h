@@ -1,8 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 // What one run of the built orivex left: its exit code (-1 when it did not
 // end in time, 128 + the signal when a signal ended it) and everything it
@@ -14,9 +17,11 @@ struct OrivexRun {
 };
 
 // Runs build/orivex with the arguments in folder, input on its standard
-// input, and waits at most 30 seconds for its end.
+// input, and waits at most 30 seconds for its end; started is told its
+// process id as it starts.
 OrivexRun runOrivex(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                    const std::string& input = "");
+                    const std::string& input = "",
+                    const std::function<void(pid_t)>& started = {});
 
 // Four data of a fold, the data of the interactive program's scatter
 // golden form_scatter_COM2.PLT.

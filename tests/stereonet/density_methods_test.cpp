@@ -1,3 +1,4 @@
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/core/counting.h"
 #include "stereonet/core/density_methods.h"
 #include "stereonet/diagram/data_statistics.h"
@@ -73,13 +74,11 @@ std::vector<Datum> uniform(int n) {
     return data;
 }
 
-Diagram diagramOf(DensityMethod method, int grid, int threads, std::size_t n,
-                  bool classicCone = false) {
+Diagram diagramOf(DensityMethod method, int grid, std::size_t n, bool classicCone = false) {
     DiagramSettings settings;
     settings.classicCone = classicCone;
     settings.gridSize = grid;
     settings.densityMethod = method;
-    settings.threads = threads;
     Diagram diagram = prepareDiagram(settings);
     diagram.data.sampleSize = static_cast<std::int32_t>(n);
     return diagram;
@@ -94,9 +93,10 @@ MemoryRecords recordsOf(const std::vector<Datum>& data) {
 
 std::unique_ptr<DensityMatrix> counted(DensityMethod method, int grid, int threads,
                                        const std::vector<Datum>& data, bool classicCone = false) {
-    Diagram diagram = diagramOf(method, grid, threads, data.size(), classicCone);
+    Diagram diagram = diagramOf(method, grid, data.size(), classicCone);
     MemoryRecords records = recordsOf(data);
     auto matrix = std::make_unique<DensityMatrix>();
+    const ScopedExecution execution(threads);
     countDensity(diagram, records, *matrix);
     return matrix;
 }
@@ -221,7 +221,7 @@ TEST(DensityMethods, EachMethodMatchesTheAllPairsCount) {
                 SCOPED_TRACE(std::string(c.name) + " grid " + std::to_string(grid) + " " +
                              std::string(densityMethodName(method)));
                 auto matrix = counted(method, grid, 3, c.data);
-                const Diagram diagram = diagramOf(method, grid, 1, c.data.size());
+                const Diagram diagram = diagramOf(method, grid, c.data.size());
                 auto nodes = std::make_unique<NodeVectors>();
                 prepareNodeVectors(*nodes, diagram.geometry);
                 int mismatches = 0;
@@ -269,7 +269,8 @@ TEST(DensityMethods, TheCountTellsItsProgress) {
                 SCOPED_TRACE(std::string(densityMethodName(method)) + ", " +
                              std::to_string(threads) + " threads, blocks of " +
                              std::to_string(blockSize));
-                const Diagram diagram = diagramOf(method, 50, threads, data.size());
+                const Diagram diagram = diagramOf(method, 50, data.size());
+                const ScopedExecution execution(threads);
                 MemoryRecords inMemory = held;
                 BlockwiseRecords blockwise(held, blockSize);
                 RecordSource& source =
@@ -295,10 +296,11 @@ TEST(DensityMethods, TheCountTellsItsProgress) {
 TEST(DensityMethods, TheStatisticsTellTheirProgress) {
     const std::vector<Datum> data = girdle(150000);
     const MemoryRecords held = recordsOf(data);
-    Diagram untoldDiagram = diagramOf(DensityMethod::Kamb, 50, 3, data.size());
+    const ScopedExecution execution(3);
+    Diagram untoldDiagram = diagramOf(DensityMethod::Kamb, 50, data.size());
     auto untoldMatrix = std::make_unique<DensityMatrix>();
     const DataStatistics untold = dataStatistics(untoldDiagram, held, 2, untoldMatrix.get());
-    Diagram diagram = diagramOf(DensityMethod::Kamb, 50, 3, data.size());
+    Diagram diagram = diagramOf(DensityMethod::Kamb, 50, data.size());
     BlockwiseRecords blockwise(held, 4096);
     Told told;
     auto matrix = std::make_unique<DensityMatrix>();
@@ -334,19 +336,24 @@ TEST(DensityMethods, TheStatisticsPassOverTheRecordsOnceAfterTheTensor) {
     const MemoryRecords held = recordsOf(data);
     for (DensityMethod method : {DensityMethod::Cone, DensityMethod::Kamb}) {
         SCOPED_TRACE(std::string(densityMethodName(method)));
-        Diagram twice = diagramOf(method, 50, 3, data.size());
+        Diagram twice = diagramOf(method, 50, data.size());
         CountedPasses source(held);
         auto matrix = std::make_unique<DensityMatrix>();
-        const DataStatistics s = dataStatistics(twice, source, 3, matrix.get());
+        const DataStatistics s = [&] {
+            const ScopedExecution execution(3);
+            return dataStatistics(twice, source, 3, matrix.get());
+        }();
         EXPECT_EQ(source.passes, 2);
 
         TensorSumSink loading(nullptr, 2);
         held.visitBlocks([&loading](RecordBlock block) { loading.addBlock(block); });
-        Diagram once = diagramOf(method, 50, 5, data.size());
+        Diagram once = diagramOf(method, 50, data.size());
         CountedPasses again(held);
         auto onceMatrix = std::make_unique<DensityMatrix>();
-        const DataStatistics t =
-            dataStatistics(once, again, 3, onceMatrix.get(), {}, loading.tensor());
+        const DataStatistics t = [&] {
+            const ScopedExecution execution(5);
+            return dataStatistics(once, again, 3, onceMatrix.get(), {}, loading.tensor());
+        }();
         EXPECT_EQ(again.passes, 1);
         EXPECT_EQ(*t.orientation.eigenvalues, *s.orientation.eigenvalues);
         EXPECT_EQ(*t.orientation.fisher.resultant, *s.orientation.fisher.resultant);
@@ -359,7 +366,7 @@ TEST(DensityMethods, TheStatisticsPassOverTheRecordsOnceAfterTheTensor) {
 TEST(DensityMethods, TheThreadedClassicConeGivesTheClassicCounts) {
     const std::vector<Datum> data = nearHorizontal(5000);
     for (int grid : {20, 50, 100}) {
-        const Diagram diagram = diagramOf(DensityMethod::Cone, grid, 1, data.size(), true);
+        const Diagram diagram = diagramOf(DensityMethod::Cone, grid, data.size(), true);
         auto classic = std::make_unique<DensityMatrix>();
         const CountingCone cone = countingCone(diagram.geometry, diagram.data.sampleSize);
         clearDensityMatrix(*classic, diagram.geometry);
@@ -445,7 +452,7 @@ TEST(DensityMethods, TheConeCountsEveryNodeWithinTheConeOfADatumOrItsAntipode) {
             SCOPED_TRACE(std::string(c.name) + " grid " + std::to_string(grid));
             auto exact = counted(DensityMethod::Cone, grid, 3, c.data);
             auto classic = counted(DensityMethod::Cone, grid, 3, c.data, true);
-            const DiagramGeometry g = diagramOf(DensityMethod::Cone, grid, 1, 1).geometry;
+            const DiagramGeometry g = diagramOf(DensityMethod::Cone, grid, 1).geometry;
             int mismatches = 0;
             int classicLow = 0;
             for (int j = 1; j <= g.lastIndex; ++j)
@@ -477,7 +484,7 @@ TEST(DensityMethods, TheConeCountsEveryNodeWithinTheConeOfADatumOrItsAntipode) {
 // square of candidates.
 TEST(DensityMethods, TheNodeBesideTheCircleCountsTheNearHorizontalLine) {
     const std::vector<Datum> data = lineAmongVerticalOnes();
-    const DiagramGeometry g = diagramOf(DensityMethod::Cone, 50, 1, 1).geometry;
+    const DiagramGeometry g = diagramOf(DensityMethod::Cone, 50, 1).geometry;
     const int i = g.centreIndex + 25; // x = 1.00
     const int j = g.centreIndex + 6;  // y = 0.24
     EXPECT_EQ(counted(DensityMethod::Cone, 50, 2, data)->at(i, j), 1.0f);
@@ -496,7 +503,7 @@ TEST(DensityMethods, AwayFromTheCircleTheConeIsTheClassicCount) {
         SCOPED_TRACE("grid " + std::to_string(grid));
         auto exact = counted(DensityMethod::Cone, grid, 4, data);
         auto classic = counted(DensityMethod::Cone, grid, 4, data, true);
-        const DiagramGeometry g = diagramOf(DensityMethod::Cone, grid, 1, 1).geometry;
+        const DiagramGeometry g = diagramOf(DensityMethod::Cone, grid, 1).geometry;
         int compared = 0;
         for (int j = 1; j <= g.lastIndex; ++j)
             for (int i = 1; i <= g.lastIndex; ++i)
@@ -517,7 +524,7 @@ TEST(DensityMethods, UniformDataAreNearThreeSigma) {
         const DensityMethod method = row.method;
         SCOPED_TRACE(std::string(row.name));
         auto matrix = counted(method, 50, 0, data);
-        const DiagramGeometry geometry = diagramOf(method, 50, 0, data.size()).geometry;
+        const DiagramGeometry geometry = diagramOf(method, 50, data.size()).geometry;
         double sum = 0.0;
         double lowest = 1e9;
         double highest = -1e9;
@@ -590,7 +597,7 @@ TEST(PartialSums, PartsOfAnySplitFinishToTheBitsOfOnePass) {
     for (DensityMethod method : {DensityMethod::Cone, DensityMethod::Kamb, DensityMethod::Schmidt,
                                  DensityMethod::FisherKernel}) {
         SCOPED_TRACE(std::string(densityMethodName(method)));
-        Diagram diagram = diagramOf(method, 40, 3, data.size());
+        Diagram diagram = diagramOf(method, 40, data.size());
         MemoryRecords all = recordsOf(data);
         auto expected = std::make_unique<DensityMatrix>();
         countDensity(diagram, all, *expected);
@@ -619,7 +626,7 @@ TEST(PartialSums, PartsOfAnySplitFinishToTheBitsOfOnePass) {
                   0);
     }
 
-    Diagram diagram = diagramOf(DensityMethod::Cone, 50, 4, data.size());
+    Diagram diagram = diagramOf(DensityMethod::Cone, 50, data.size());
     MemoryRecords all = recordsOf(data);
     const DataStatistics expected = dataStatistics(diagram, all, 3);
     const auto axis = *expected.orientation.firstVector;

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/diagram/directions.h"
 #include "stereonet/diagram/load_data.h"
@@ -364,7 +365,7 @@ TEST(OrxFastPath, LoadingLargeFilesOnManyThreadsReadsAsLineByLine) {
         const Loaded expected = readLineByLine("BIG.ORX", settings);
         for (int threads : {1, 3, 8}) {
             SCOPED_TRACE(threads);
-            settings.threads = threads;
+            const ScopedExecution execution(threads);
             Loaded got = loaded("BIG.ORX", settings);
             got.fault = withoutLetterReason(got.fault);
             expectSameLoad(got, expected);
@@ -460,7 +461,7 @@ TEST(OrxFastPath, LoadingLargeTablesOnManyThreadsReadsAsRowByRow) {
         const Loaded expected = readRowByRow("BIG.CSV", settings, c.options);
         for (int threads : {1, 3, 8}) {
             SCOPED_TRACE(threads);
-            settings.threads = threads;
+            const ScopedExecution execution(threads);
             expectSameLoad(loaded("BIG.CSV", settings, true, c.options), expected);
         }
         // Past the first batch.

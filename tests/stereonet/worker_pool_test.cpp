@@ -112,3 +112,71 @@ TEST(WorkerPool, AThreadThatCannotStartIsReportedNotWaitedFor) {
     }
     EXPECT_EQ(started.load(), 2);
 }
+
+// The pools made where an execution context is current share its threads:
+// jobs of several pools at once, a job started inside a piece of another
+// and a task on the side never start more threads than the context has,
+// and every index is still handed out once.
+TEST(ExecutionContext, PoolsShareItsThreads) {
+    for (int threads : {1, 2, 5}) {
+        std::atomic<int> started{0};
+        ExecutionContext context(threads, failingAfter(1000, started));
+        ExecutionContext::Scope scope(context);
+        ASSERT_EQ(ExecutionContext::current(), &context);
+        EXPECT_EQ(threadCountOf(0), threads);
+        // The context's starter counts threads only for pools made in its
+        // scope, which start their threads through it.
+        WorkerPool reading(threadCountOf(0));
+        WorkerPool counting(64);
+        WorkerPool aside(1);
+        EXPECT_LE(counting.size(), threads);
+        std::vector<std::atomic<int>> read(5000), counted(5000), inner(8 * 100);
+        std::atomic<int> asideRuns{0};
+        aside.startAside([&] { ++asideRuns; });
+        reading.start(read.size(), 7, [&](int, std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k)
+                ++read[k];
+        });
+        counting.start(8, 1, [&](int worker, std::size_t first, std::size_t last) {
+            EXPECT_LT(worker, counting.size());
+            for (std::size_t piece = first; piece < last; ++piece) {
+                // A pool made inside a piece: the threads waiting on it run
+                // its pieces, so it ends even when every thread is in one.
+                WorkerPool nested(threadCountOf(0));
+                nested.start(100, 3, [&, piece](int, std::size_t f, std::size_t l) {
+                    for (std::size_t k = f; k < l; ++k)
+                        ++inner[piece * 100 + k];
+                });
+                nested.wait();
+                for (std::size_t k = piece * 625; k < piece * 625 + 625; ++k)
+                    ++counted[k];
+            }
+        });
+        counting.wait();
+        reading.wait();
+        aside.wait();
+        EXPECT_EQ(asideRuns.load(), 1);
+        for (auto* seen : {&read, &counted, &inner})
+            for (const std::atomic<int>& once : *seen)
+                ASSERT_EQ(once.load(), 1) << threads << " threads";
+        EXPECT_LE(context.started(), threads);
+        EXPECT_EQ(started.load(), context.started());
+    }
+    EXPECT_EQ(ExecutionContext::current(), nullptr);
+}
+
+// A task on the side gives its failure to wait, and a pool left with a job
+// running ends it before it goes.
+TEST(ExecutionContext, AsideFailureComesOutOfWait) {
+    ExecutionContext context(2);
+    ExecutionContext::Scope scope(context);
+    WorkerPool pool(1);
+    pool.startAside([] { throw std::runtime_error("aside"); });
+    EXPECT_THROW(pool.wait(), std::runtime_error);
+    std::atomic<int> done{0};
+    {
+        WorkerPool left(2);
+        left.start(50, 1, [&](int, std::size_t, std::size_t) { ++done; });
+    }
+    EXPECT_EQ(done.load(), 50);
+}

@@ -8,6 +8,7 @@
 #include "requests/figure_request.h"
 #include "requests/plot_arguments.h"
 #include "requests/sets_request.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/figure/figure_file.h"
 
 #include <algorithm>
@@ -173,6 +174,7 @@ int plotFoundSets(const PlotOptions& o, const CLI::App& plot, std::ostream& err,
         return code;
     if (!run)
         return 0;
+    const stereonet::ScopedExecution execution(request.threads);
     std::unique_ptr<SetsTableFile> table;
     if (const int code = exitCodeOf("plot", err, [&] {
             table = std::make_unique<SetsTableFile>(setsTableText(findDataSets(sets)));
@@ -198,6 +200,7 @@ BatchCommand plotCommand() {
                         return code;
                     if (!run)
                         return 0;
+                    const stereonet::ScopedExecution execution(request.threads);
                     if (o->faultFigure())
                         return exitCodeOf("plot", err, [&] { plotFaultTable(*o, request); });
                     if (request.oneFigure)

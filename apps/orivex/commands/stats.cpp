@@ -8,6 +8,7 @@
 #include "requests/plot_request.h"
 #include "requests/rose_request.h"
 #include "requests/stats_request.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/core/numbers.h"
 #include "stereonet/diagram/option_ranges.h"
@@ -57,6 +58,8 @@ struct StatsRequest {
     int maxima = 3;
     std::optional<std::string> gridPath;
     stereonet::TableOptions table;
+    // The most worker threads of the run (0: every core).
+    int threads = 0;
 };
 
 StatsRequest statsRequestOf(const StatsOptions& o, const CLI::App& stats) {
@@ -71,8 +74,9 @@ StatsRequest statsRequestOf(const StatsOptions& o, const CLI::App& stats) {
         settings.contourLevels = levelsOption(o.levels);
     settings.average = !o.noAverage;
     const GivenOption given = [&](const char* name) { return stats.count(name) > 0; };
-    applyDensityOptions(settings, densityOptions(o.method, o.sigma, o.threads, o.noAverage, given),
-                        given("--levels"));
+    const DensityOptions density = densityOptions(o.method, o.sigma, o.threads, o.noAverage, given);
+    applyDensityOptions(settings, density, given("--levels"));
+    request.threads = density.threads;
     request.table = tableOptions(o.table, given);
     for (const std::string& condition : o.where)
         request.table.where.push_back(whereOption(condition));
@@ -112,6 +116,7 @@ int runStats(const StatsOptions& o, const CLI::App& stats, std::ostream& out, st
     StatsRequest request;
     if (const int code = exitCodeOf("stats", err, [&] { request = statsRequestOf(o, stats); }))
         return code;
+    const stereonet::ScopedExecution run(request.threads);
     // Every file is found before any is read, and every one is read before
     // anything is printed: with a refusal, standard output stays empty.
     std::vector<FileStatistics> done;
