@@ -53,15 +53,16 @@ WatchedRun watchedRun(const std::vector<std::string>& arguments, const fs::path&
     return watched;
 }
 
-// An .ORX of count data spread over the sphere.
-std::string spreadData(int count) {
+// An .ORX of count data spread over the sphere: planes, and lines too
+// unless planesOnly.
+std::string spreadData(int count, bool planesOnly = false) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> trend(0.0, 360.0), plunge(0.0, 90.0);
     std::string text = "Lower * spread\r\n";
     char line[40];
     for (int k = 0; k < count; ++k) {
         std::snprintf(line, sizeof line, "%6.1f%6.1f %c N\r\n", trend(random), plunge(random),
-                      k % 3 == 0 ? 'P' : 'L');
+                      planesOnly || k % 3 == 0 ? 'P' : 'L');
         text += line;
     }
     return text;
@@ -75,6 +76,8 @@ std::string spreadData(int count) {
 TEST(RunThreads, ThreadsBoundsTheLiveThreadsOfARun) {
     TemporaryFolder dir;
     writeWholeFile(dir.path() / "SPREAD.ORX", spreadData(600000));
+    writeWholeFile(dir.path() / "PLANES.ORX", spreadData(4000, true));
+    fs::copy_file(fs::path(SAMPLES_DIR) / "FAULTS.csv", dir.path() / "FAULTS.csv");
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -82,6 +85,9 @@ TEST(RunThreads, ThreadsBoundsTheLiveThreadsOfARun) {
     const std::vector<Case> cases = {
         {"stats", {"stats", "SPREAD.ORX", "--method", "kamb", "--grid", "100"}},
         {"plot", {"plot", "SPREAD.ORX", "--method", "kamb", "-o", "spread.svg"}},
+        {"sets", {"sets", "SPREAD.ORX", "-k", "3"}},
+        {"kinematic", {"kinematic", "PLANES.ORX", "--slope", "120/60", "--friction", "30"}},
+        {"faults", {"faults", "FAULTS.csv", "--bootstrap", "3000"}},
     };
     for (const Case& c : cases)
         for (int threads : {1, 2, 3}) {

@@ -3,6 +3,7 @@
 #include "apps/batch/command_line.h"
 #include "apps/orivex/commands/command_table.h"
 #include "platform/files.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/analysis/fault_report.h"
 #include "stereonet/analysis/faults.h"
 #include "stereonet/core/errors.h"
@@ -54,6 +55,7 @@ void run(const FaultsOptions& o, const CLI::App& command, std::ostream& out) {
         settings.threads = static_cast<int>(wholeNumberOption("--threads", o.threads, 1, 1024));
     const bool bootstrapGiven = command.count("--bootstrap") > 0;
     settings.stressNeeded = bootstrapGiven || settings.maxMisfit.has_value();
+    const stereonet::ScopedExecution execution(settings.threads);
 
     InputFile file(path);
     std::vector<Fault> faults = readFaultTable(file, options);

@@ -8,6 +8,7 @@
 #include "requests/data_input.h"
 #include "requests/figure_request.h"
 #include "requests/options.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/analysis/kinematic.h"
 #include "stereonet/analysis/kinematic_report.h"
 #include "stereonet/core/errors.h"
@@ -572,6 +573,7 @@ void run(const KinematicOptions& o, const CLI::App& command, std::ostream& out) 
     const KinematicSlope slope = slopeOf(o);
     const std::vector<KinematicMode> modes = modesOf(o.modes);
     const int threads = threadsOf(o.threads);
+    const stereonet::ScopedExecution execution(threads);
     const FigureOutputs outputs = outputsOf(o, command, modes);
     if (!o.critical.empty()) {
         if (o.critical == "-")

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "requests/refusal.h"
 #include "requests/sets_request.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/analysis/sets.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/core/numbers.h"
@@ -91,6 +92,7 @@ SetsRequest setsRequestOf(const SetsOptions& o, const CLI::App& command) {
 int runSets(const SetsOptions& o, const CLI::App& command, std::ostream& out, std::ostream& err) {
     return exitCodeOf("sets", err, [&] {
         const SetsRequest request = setsRequestOf(o, command);
+        const stereonet::ScopedExecution execution(request.finding.threads);
         // Everything is found before anything is written: a refusal or a
         // bad file leaves no table and prints nothing.
         const SetsOutcome outcome = findDataSets(request);
