@@ -15,10 +15,18 @@ constexpr double degreesPerRadian = 57.29577951;
 
 // Per-diagram constants of the projection and the counting grid.
 struct DiagramGeometry {
+    // The primitive circle's radius R, diameter / 2, in millimetres.
     double radius = 0.0;
+    // pi / 2 and 2 pi (radians) and degreesPerRadian, kept with each diagram
+    // as the classic set-up kept them.
     double halfPi = 0.0;
     double twoPi = 0.0;
     double degreesPerRadian = 0.0;
+    // Where the projection of the whole sphere ends, mm: R / sin(pi / 4),
+    // that is R sqrt(2), the distance of the zenith from the centre. It is
+    // made as that quotient, as the classic set-up made it, not as
+    // R * sqrt(2): the two may differ in the last bit, and every position of
+    // a datum and of a node scales by it.
     double equalAreaScale = 0.0;
 
     // Counting grid: rows and columns 1 to n + 5 for the grid size n; rows and
@@ -78,8 +86,8 @@ double angularDistance(double a, double b, double c);
 // pushed past +-1 clamps as arcCosine does.
 double sphericalAngle(double a, double b, double c);
 
-// The Lambert azimuthal equal-area projection (Lambert 1772) of the lower
-// hemisphere: a direction of azimuth phi and colatitude theta (radians, from
+// The Lambert azimuthal equal-area projection (Lambert 1772; drawn as a net,
+// the Schmidt net) of the lower hemisphere: a direction of azimuth phi and colatitude theta (radians, from
 // the downward vertical) lands at r = R sqrt(2) sin(theta / 2) from the
 // centre, east = r sin phi, north = r cos phi, in the millimetres of the
 // diagram (R the primitive circle's radius; equalAreaScale is R sqrt(2)).
@@ -97,10 +105,17 @@ ProjectedPoint projectEqualArea(const DiagramGeometry& geometry, double azimuth,
 // the zenith; callers project the lower hemisphere only.
 ProjectedPoint projectEqualAngle(const DiagramGeometry& geometry, double azimuth,
                                  double colatitude);
+// The inverse of projectEqualAngle: theta = 2 atan(r / R) for the distance r
+// (mm) from the centre, and the point's azimuth clockwise from north in
+// [0, 2 pi) (atan2 of east and north). Defined for every point: r beyond R
+// gives the upper hemisphere, theta nearing pi as r grows. At the centre the
+// azimuth is undefined and given as 0.
 Direction unprojectEqualAngle(const DiagramGeometry& geometry, double east, double north);
 
 // Which of the two nets a diagram is drawn on.
 enum class Projection { EqualArea, EqualAngle };
+// A direction (radians) on the given net: projectEqualArea or
+// projectEqualAngle, with their domains.
 ProjectedPoint projectDirection(const DiagramGeometry& geometry, Projection projection,
                                 double azimuth, double colatitude);
 
