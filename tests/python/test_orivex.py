@@ -427,6 +427,36 @@ def test_the_interpreter_runs_other_threads_while_a_large_array_is_counted():
     assert len(ticks) >= 5
 
 
+@pytest.mark.parametrize("threads", [1, 2, 3])
+def test_threads_bounds_the_live_threads_of_a_call(tmp_path, threads):
+    # A thread looks at this process's threads while the call runs without
+    # the interpreter lock: never more than threads besides those there
+    # before (the caller's, the looker's, numpy's own).
+    rng = np.random.default_rng(3)
+    n = 1_500_000
+    trend = rng.uniform(0.0, 360.0, n)
+    plunge = np.degrees(np.arcsin(rng.uniform(0.0, 1.0, n)))
+    finished = threading.Event()
+    most = []
+
+    def look():
+        while not finished.is_set():
+            most.append(len(os.listdir("/proc/self/task")))
+
+    looker = threading.Thread(target=look)
+    looker.start()
+    while not most:
+        time.sleep(0.001)
+    before = len(os.listdir("/proc/self/task"))
+    try:
+        orivex.density(trend, plunge, method="kamb", grid=100, threads=threads)
+        orivex.plot(trend, plunge, str(tmp_path / "dense.svg"), method="kamb", threads=threads)
+    finally:
+        finished.set()
+        looker.join()
+    assert before <= max(most) <= before + threads
+
+
 def test_the_example_of_the_documentation_runs(tmp_path, monkeypatch, capsys):
     # matplotlib need not be installed: a stand-in takes the drawing calls.
     from unittest import mock
