@@ -387,8 +387,8 @@ void addDensityOptions(CLI::App& command, std::string& method, std::string& sigm
         ->type_name("S");
     command
         .add_option("--threads", threads,
-                    "Threads for counting, 1 to 1024 (default every core; the results are the "
-                    "same)")
+                    "The most worker threads of the run (reading, counting, statistics), 1 to "
+                    "1024 (default every core; the results are the same)")
         ->type_name("N");
     command
         .add_option("--grid-out", gridOut,
