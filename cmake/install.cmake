@@ -27,6 +27,8 @@ add_custom_target(man_pages ALL DEPENDS ${compressed_pages})
 install(TARGETS orivex oriprep oriconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # orivex serve carries on as this program, found from orivex's own folder.
 install(TARGETS orivex-serve RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/orivex)
+# The figures' cairo module, which orivex and orivex-serve open from there.
+install(TARGETS orivex-cairo LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/orivex)
 install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES completions/orivex completions/oriconv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

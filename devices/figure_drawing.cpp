@@ -1,11 +1,8 @@
 #include "devices/figure_drawing.h"
 
-#include "devices/cairo_painter.h"
+#include "devices/cairo_module.h"
 #include "devices/svg_painter.h"
 #include "platform/cp437.h"
-
-#include <cairo-pdf.h>
-#include <cairo.h>
 
 #include <cmath>
 
@@ -14,9 +11,6 @@ namespace orivex::devices {
 using orivex::platform::unicodeFromCp437;
 
 namespace {
-
-constexpr double millimetresPerInch = 25.4;
-constexpr double pointsPerInch = 72.0;
 
 // Whether the text is well-formed UTF-8: no overlong form, no surrogate,
 // nothing past U+10FFFF (what cairo and XML readers accept).
@@ -64,11 +58,6 @@ void appendUtf8(std::string& text, char32_t c) {
         text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         text += static_cast<char>(0x80 | (c & 0x3F));
     }
-}
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
 }
 
 void paintSections(Painter& painter, const std::vector<FigureSection>& sections) {
@@ -128,8 +117,6 @@ FigureCrop writeFigure(const std::vector<FigureSection>& sections, const FigureB
     const double fit = options.width / (box.x1 - box.x0);
     const double width = options.width;
     const double height = (box.y1 - box.y0) * fit;
-    // Whole pixels, without a column more for the rounding of the product.
-    auto pixels = [](double length) { return static_cast<int>(std::ceil(length - 1e-6)); };
 
     std::string bytes;
     if (options.format == FigureFormat::Svg) {
@@ -137,73 +124,28 @@ FigureCrop writeFigure(const std::vector<FigureSection>& sections, const FigureB
         paintSections(painter, sections);
         bytes = painter.finish();
     } else {
-        cairo_surface_t* surface = nullptr;
-        double perMillimetre = 1.0;
-        if (options.format == FigureFormat::Pdf) {
-            perMillimetre = pointsPerInch / millimetresPerInch;
-            surface = cairo_pdf_surface_create_for_stream(
-                appendBytes, &bytes, width * perMillimetre, height * perMillimetre);
-            cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
-                                           figureShownText(title).c_str());
-            cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "ORIVEX");
-        } else {
-            perMillimetre = options.dpi / millimetresPerInch;
-            surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(width * perMillimetre),
-                                                 pixels(height * perMillimetre));
-        }
-        cairo_t* out = cairo_create(surface);
-        if (options.format == FigureFormat::Png && !options.transparent) {
-            cairo_set_source_rgb(out, 1, 1, 1);
-            cairo_paint(out);
-        }
-        cairo_scale(out, perMillimetre * fit, perMillimetre * fit);
-        cairo_translate(out, -box.x0, -box.y0);
-        cairo_status_t status = CAIRO_STATUS_SUCCESS;
-        if (options.format == FigureFormat::Pdf) {
-            CairoPainter painter(out);
-            paintSections(painter, sections);
-        }
-        // For PNG each section is painted in the figure's own units on a
-        // recording surface, which is then painted scaled onto the image:
-        // glyphs land on the pixels where cairo has always put them in these
-        // figures.
-        for (const FigureSection& section : sections) {
-            if (options.format != FigureFormat::Png)
-                break;
-            if (!section.recording || section.recording->empty())
-                continue;
-            // Bounded far beyond any figure (which is drawn at positive
-            // coordinates, from its top left corner): cairo 1.16 reads the
-            // extents of an unbounded recording surface uninitialised when a
-            // clipped recording is played back, and garbled coordinates
-            // follow.
-            const cairo_rectangle_t extents{0.0, 0.0, 100000.0, 100000.0};
-            cairo_surface_t* recording =
-                cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-            cairo_t* cr = cairo_create(recording);
-            {
-                CairoPainter painter(cr);
-                section.recording->replay(painter);
-            }
-            if (status == CAIRO_STATUS_SUCCESS)
-                status = cairo_status(cr);
-            cairo_destroy(cr);
-            cairo_set_source_surface(out, recording, 0, 0);
-            cairo_paint(out);
-            cairo_surface_destroy(recording);
-        }
-        if (status == CAIRO_STATUS_SUCCESS)
-            status = cairo_status(out);
-        cairo_destroy(out);
-        if (options.format == FigureFormat::Png && status == CAIRO_STATUS_SUCCESS)
-            status = cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
-        cairo_surface_finish(surface);
-        if (status == CAIRO_STATUS_SUCCESS)
-            status = cairo_surface_status(surface);
-        cairo_surface_destroy(surface);
-        if (status != CAIRO_STATUS_SUCCESS)
-            throw FigureFailure(outputName +
-                                ": writing the figure: " + cairo_status_to_string(status));
+        // The sections with something drawn, each on an image of its own
+        // for PNG.
+        std::vector<const PaintRecording*> painted;
+        for (const FigureSection& section : sections)
+            if (section.recording && !section.recording->empty())
+                painted.push_back(section.recording);
+        CairoFigureJob job;
+        job.pdf = options.format == FigureFormat::Pdf;
+        job.width = width;
+        job.height = height;
+        job.x0 = box.x0;
+        job.y0 = box.y0;
+        job.fit = fit;
+        job.dpi = options.dpi;
+        job.transparent = options.transparent;
+        job.title = figureShownText(title);
+        job.paintAll = [&](Painter& painter) { paintSections(painter, sections); };
+        job.sections = painted.size();
+        job.paintSection = [&](std::size_t k, Painter& painter) { painted[k]->replay(painter); };
+        std::string errorText;
+        if (!cairoFunctions().write(job, bytes, errorText))
+            throw FigureFailure(outputName + ": writing the figure: " + errorText);
     }
     sink.open();
     sink.write(bytes);

@@ -1,103 +1,31 @@
 #include "devices/painter.h"
 
-#include <cairo.h>
+#include "devices/cairo_module.h"
 
 #include <cassert>
 
 namespace orivex::devices {
 
-// The length of the well-formed UTF-8 sequence at text[i] and its code
-// point, or 0 for a byte that starts none (overlong forms, surrogates and
-// code points past U+10FFFF are not well-formed).
-std::size_t utf8Sequence(std::string_view text, std::size_t i, char32_t& code) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    if (byte < 0x80) {
-        code = byte;
-        return 1;
-    }
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        length = 2;
-        code = byte & 0x1F;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        length = 3;
-        code = byte & 0x0F;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        length = 4;
-        code = byte & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-bool isNoncharacter(char32_t code) {
-    return (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
-}
-
-std::string wellFormedUtf8(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char32_t code = 0;
-        const std::size_t length = utf8Sequence(text, i, code);
-        if (length == 0) {
-            result += "\xEF\xBF\xBD";
-            ++i;
-        } else if (isNoncharacter(code)) {
-            result += "\xEF\xBF\xBD";
-            i += length;
-        } else {
-            result.append(text.substr(i, length));
-            i += length;
-        }
-    }
-    return result;
-}
-
 struct TextMeasure::Context {
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
+    const CairoFunctions* cairo = nullptr;
+    void* measure = nullptr;
 };
 
-TextMeasure::TextMeasure() : context_(std::make_unique<Context>()) {
-    // An image surface does not keep what it is given (a recording or
-    // vector surface would); one pixel is enough to ask for extents.
-    context_->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    context_->cr = cairo_create(context_->surface);
-    // True advances, not fitted to a pixel grid: a figure is scaled freely.
-    cairo_font_options_t* fonts = cairo_font_options_create();
-    cairo_font_options_set_hint_style(fonts, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(fonts, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(context_->cr, fonts);
-    cairo_font_options_destroy(fonts);
-}
+// Opened at the first advance asked for: a recording that measures no text
+// needs no cairo.
+TextMeasure::TextMeasure() : context_(std::make_unique<Context>()) {}
 
 TextMeasure::~TextMeasure() {
-    cairo_destroy(context_->cr);
-    cairo_surface_destroy(context_->surface);
+    if (context_->measure)
+        context_->cairo->closeMeasure(context_->measure);
 }
 
 double TextMeasure::advance(const std::string& text, double size, bool bold) {
-    cairo_t* cr = context_->cr;
-    cairo_select_font_face(cr, figureFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, wellFormedUtf8(text).c_str(), &extents);
-    return cairo_status(cr) == CAIRO_STATUS_SUCCESS ? extents.x_advance : 0.0;
+    if (!context_->measure) {
+        context_->cairo = &cairoFunctions();
+        context_->measure = context_->cairo->openMeasure();
+    }
+    return context_->cairo->advance(context_->measure, text, size, bold);
 }
 
 enum class PaintRecording::Operation : std::uint8_t {

@@ -29,7 +29,7 @@ fi
 
 targets=()
 if [ "${1:-}" = --programs ]; then
-    targets=(--target orivex orivex-serve oriprep oriconv)
+    targets=(--target orivex orivex-serve orivex-cairo oriprep oriconv)
     shift
 fi
 build="$1"

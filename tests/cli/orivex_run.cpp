@@ -22,9 +22,14 @@ void closeIfOpen(int& descriptor) {
 
 OrivexRun runOrivex(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                     const std::string& input, const std::function<void(pid_t)>& started) {
+    return runOrivexAt(std::string(BUILD_DIR) + "/orivex", arguments, folder, input, started);
+}
+
+OrivexRun runOrivexAt(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder, const std::string& input,
+                      const std::function<void(pid_t)>& started) {
     // A program that ends before reading all its input must not end the test.
     std::signal(SIGPIPE, SIG_IGN);
-    const std::string program = std::string(BUILD_DIR) + "/orivex";
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0)
         return {};

@@ -22,6 +22,10 @@ struct OrivexRun {
 OrivexRun runOrivex(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                     const std::string& input = "",
                     const std::function<void(pid_t)>& started = {});
+// The same with the program at another path (a copy of orivex elsewhere).
+OrivexRun runOrivexAt(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder, const std::string& input = "",
+                      const std::function<void(pid_t)>& started = {});
 
 // Four data of a fold, the data of the interactive program's scatter
 // golden form_scatter_COM2.PLT.
