@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using orivex::platform::orivexVersionText;
+
 namespace {
 
 constexpr double millimetresPerInch = 25.4;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+namespace orivex::platform {
+
 std::string companionFilePath(std::string_view name) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -34,3 +36,5 @@ void* openModuleEntry(const std::string& path, const char* entry, std::string& e
     }
     return function;
 }
+
+} // namespace orivex::platform

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace orivex::platform {
+
 // The path of a file that comes with the programs: beside the running
 // program where it is (the build folder), else in ../libexec/orivex/ from
 // the program's folder (where the package installs it). Only the
@@ -15,3 +17,5 @@ std::string companionFilePath(std::string_view name);
 // errorText (and nothing kept open). An opened module stays loaded for the
 // rest of the process.
 void* openModuleEntry(const std::string& path, const char* entry, std::string& errorText);
+
+} // namespace orivex::platform

@@ -1,10 +1,10 @@
 #include "apps/serve/server.h"
+#include "platform/module_library.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <sys/random.h>
 
@@ -69,13 +69,7 @@ bool isOwnOrigin(const std::string& origin, const std::string& bind, int port) {
 }
 
 std::string serverProgramPath() {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
-    const fs::path beside = folder / "orivex-serve";
-    if (fs::exists(beside, error))
-        return beside.string();
-    return (folder.parent_path() / "libexec" / "orivex" / "orivex-serve").string();
+    return orivex::platform::companionFilePath("orivex-serve");
 }
 
 } // namespace orivex::serve

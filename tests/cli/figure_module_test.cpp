@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using orivex::platform::orivexVersionText;
 
 // orivex as a program in bin/ of a fresh folder, linked rather than copied
 // where the file system allows; the data file in work/.
