@@ -6,13 +6,15 @@
 
 #include <cstring>
 
+// Defined where the cairo half is linked in (the Python module, the tests);
+// in the programs it stays null and the module is opened instead.
+extern "C" const orivex::devices::CairoFunctions* orivexCairoFunctions() __attribute__((weak));
+
+namespace orivex::devices {
+
 using orivex::platform::companionFilePath;
 using orivex::platform::openModuleEntry;
 using orivex::platform::orivexVersionText;
-
-// Defined where the cairo half is linked in (the Python module, the tests);
-// in the programs it stays null and the module is opened instead.
-extern "C" const CairoFunctions* orivexCairoFunctions() __attribute__((weak));
 
 namespace {
 

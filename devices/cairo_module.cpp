@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace orivex::devices {
+
 using orivex::platform::orivexVersionText;
 
 namespace {
@@ -126,14 +128,14 @@ bool write(const CairoFigureJob& job, std::string& bytes, std::string& errorText
     return true;
 }
 
+const CairoFunctions functions{cairoInterface, orivexVersionText, openMeasure,
+                               closeMeasure,   advance,           write};
+
 } // namespace
 
 } // namespace orivex::devices
 
 extern "C" __attribute__((visibility("default"))) const orivex::devices::CairoFunctions*
 orivexCairoFunctions() {
-    using namespace orivex::devices;
-    static const CairoFunctions functions{cairoInterface, orivexVersionText, openMeasure,
-                                          closeMeasure,   advance,           write};
-    return &functions;
+    return &orivex::devices::functions;
 }
