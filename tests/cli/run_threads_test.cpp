@@ -85,7 +85,7 @@ TEST(RunThreads, ThreadsBoundsTheLiveThreadsOfARun) {
     const std::vector<Case> cases = {
         {"stats", {"stats", "SPREAD.ORX", "--method", "kamb", "--grid", "100"}},
         {"plot", {"plot", "SPREAD.ORX", "--method", "kamb", "-o", "spread.svg"}},
-        {"sets", {"sets", "SPREAD.ORX", "-k", "3"}},
+        {"sets", {"sets", "PLANES.ORX", "-k", "3"}},
         {"kinematic", {"kinematic", "PLANES.ORX", "--slope", "120/60", "--friction", "30"}},
         {"faults", {"faults", "FAULTS.csv", "--bootstrap", "3000"}},
     };
