@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -126,6 +128,24 @@ void visitReachedNodes(const NodeVectors& nodes, const DiagramGeometry& geometry
                 if (cosine >= t)
                     visit(k, cosine);
             }
+        return;
+    }
+    if (constants.reachBound <= nodes.nearReach && !constants.squaresOnly) {
+        // A small cap: the few nodes listed for the cells of the datum and
+        // of its antipode, each decided by the same cosine as in a square.
+        const NearNodeCells& near = nodes.nearNodeCells();
+        const auto visitCell = [&](const std::array<double, 3>& v) {
+            const int cell = near.cellOf(v);
+            const std::int32_t* node = near.nodes.data() + near.first[cell];
+            const std::int32_t* end = near.nodes.data() + near.first[cell + 1];
+            for (; node != end; ++node) {
+                const double cosine = dot(nodes.unit[*node], v);
+                if (cosine >= t)
+                    visit(*node, cosine);
+            }
+        };
+        visitCell(x);
+        visitCell({-x[0], -x[1], -x[2]});
         return;
     }
     const double scale = geometry.equalAreaScale;
@@ -259,7 +279,100 @@ MethodConstants methodConstants(DensityMethod method, double sampleSize, double 
                                             sigma * sigma);
     constants.reach = std::acos(constants.threshold);
     constants.sinReach = std::sin(constants.reach);
+    // The cosine of two unit vectors of doubles is within a few 1e-16 of
+    // the exact one; 4e-15 is ample.
+    constants.reachBound = std::acos(std::max(-1.0, constants.threshold - 4e-15));
     return constants;
+}
+
+namespace {
+
+// The face of v (2 a for v_a > 0, 2 a + 1 below, a the axis of the largest
+// |v_a|) and its place (u, w) on the face.
+struct CubePlace {
+    int face;
+    double u;
+    double w;
+};
+
+CubePlace cubePlaceOnFace(const std::array<double, 3>& v, int axis) {
+    const double inverse = 1.0 / std::fabs(v[axis]);
+    return {2 * axis + (v[axis] < 0.0 ? 1 : 0), v[(axis + 1) % 3] * inverse,
+            v[(axis + 2) % 3] * inverse};
+}
+
+// The column (or row) of the cells of a face at u, limited to the face.
+int cellColumn(double u, int cellsPerSide) {
+    const double place = (u + 1.0) * (0.5 * cellsPerSide);
+    if (!(place > 0.0))
+        return 0;
+    return std::min(cellsPerSide - 1, static_cast<int>(place));
+}
+
+std::unique_ptr<NearNodeCells> madeNearNodeCells(const NodeVectors& nodes, int cellsPerSide,
+                                                 double reach) {
+    auto cells = std::make_unique<NearNodeCells>();
+    cells->cellsPerSide = cellsPerSide;
+    cells->reach = reach;
+    const int m = cellsPerSide;
+    // The half side of the square of cells of a node on a face, widened by
+    // more than any rounding of the places.
+    const double half = 3.5 * reach * (1.0 + 1e-6) + 1e-9;
+    std::vector<std::pair<std::int32_t, std::int32_t>> listed;
+    for (int k = 0; k < densityMatrixSide * densityMatrixSide; ++k) {
+        if (!nodes.inside[k])
+            continue;
+        for (int axis = 0; axis < 3; ++axis) {
+            for (const double side : {1.0, -1.0}) {
+                if (!(side * nodes.unit[k][axis] > 0.0))
+                    continue;
+                const CubePlace place = cubePlaceOnFace(nodes.unit[k], axis);
+                if (std::fabs(place.u) > 1.0 + half || std::fabs(place.w) > 1.0 + half)
+                    continue;
+                const int firstColumn = cellColumn(place.u - half, m);
+                const int lastColumn = cellColumn(place.u + half, m);
+                const int firstRow = cellColumn(place.w - half, m);
+                const int lastRow = cellColumn(place.w + half, m);
+                for (int row = firstRow; row <= lastRow; ++row)
+                    for (int column = firstColumn; column <= lastColumn; ++column)
+                        listed.emplace_back((place.face * m + row) * m + column, k);
+            }
+        }
+    }
+    const std::size_t cellCount = static_cast<std::size_t>(6 * m * m);
+    cells->first.assign(cellCount + 1, 0);
+    for (const auto& entry : listed)
+        ++cells->first[static_cast<std::size_t>(entry.first) + 1];
+    for (std::size_t c = 0; c < cellCount; ++c)
+        cells->first[c + 1] += cells->first[c];
+    cells->nodes.resize(listed.size());
+    std::vector<std::int32_t> next(cells->first.begin(), cells->first.end() - 1);
+    for (const auto& entry : listed)
+        cells->nodes[static_cast<std::size_t>(next[static_cast<std::size_t>(entry.first)]++)] =
+            entry.second;
+    return cells;
+}
+
+} // namespace
+
+int NearNodeCells::cellOf(const std::array<double, 3>& v) const {
+    const double a = std::fabs(v[0]);
+    const double b = std::fabs(v[1]);
+    const double c = std::fabs(v[2]);
+    const int axis = a >= b && a >= c ? 0 : (b >= c ? 1 : 2);
+    const CubePlace place = cubePlaceOnFace(v, axis);
+    const int m = cellsPerSide;
+    return (place.face * m + cellColumn(place.w, m)) * m + cellColumn(place.u, m);
+}
+
+const NearNodeCells& NodeVectors::nearNodeCells() const {
+    if (const NearNodeCells* made = nearCells_.load(std::memory_order_acquire))
+        return *made;
+    const std::lock_guard<std::mutex> making(nearMaking_);
+    if (!nearOwned_)
+        nearOwned_ = madeNearNodeCells(*this, nearCellsPerSide_, nearReach);
+    nearCells_.store(nearOwned_.get(), std::memory_order_release);
+    return *nearOwned_;
 }
 
 std::array<double, 3> unitVector(double azimuth, double colatitude) {
@@ -278,6 +391,15 @@ void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry, Wor
     nodes.z.fill(0.0);
     nodes.largestColatitude = 0.0;
     nodes.byColatitude.clear();
+    // Cells about as wide as the angle between neighbouring nodes at the
+    // centre of the net, 2 s / equalAreaScale (the projection's scale there
+    // is equalAreaScale / 2 a radian).
+    const double nodeAngle = scale > 0.0 ? 2.0 * s / scale : 0.0;
+    nodes.nearReach = nodeAngle > 0.0 ? std::min(0.02, nodeAngle / 16.0) : 0.0;
+    nodes.nearCellsPerSide_ =
+        nodeAngle > 0.0 ? static_cast<int>(std::clamp(std::ceil(2.0 / nodeAngle), 4.0, 512.0)) : 4;
+    nodes.nearCells_.store(nullptr, std::memory_order_release);
+    nodes.nearOwned_.reset();
     // A row's nodes are its own: rows are made on the pool, each listing
     // its nodes by colatitude, and the lists joined in row order, as one
     // pass through the rows would list them.

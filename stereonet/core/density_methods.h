@@ -5,7 +5,10 @@
 #include "stereonet/core/geometry.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -122,6 +125,13 @@ struct MethodConstants {
     // The angle that characterises the estimate, in radians: the counting
     // cap, or for the kernel the angle where the weight falls to 1/e.
     double characteristicAngle = 0.0;
+    // An angle no node reached lies beyond: that of the cosine threshold less
+    // the rounding of a cosine computed from two unit vectors.
+    double reachBound = 0.0;
+    // The candidate nodes of every datum taken from its squares (the
+    // general search), even where the cap is small enough for the cells of
+    // NearNodeCells; the two give the same counts, which this lets one show.
+    bool squaresOnly = false;
 };
 
 // For sampleSize >= 1 (N, the number of data or the sum of their weights)
@@ -139,6 +149,26 @@ MethodConstants methodConstants(DensityMethod method, double sampleSize, double 
 // last place of a cosine.
 constexpr double coneTieMargin = 1e-12;
 
+// The nodes near each cell of the faces of a cube around the sphere, for
+// caps far smaller than the spacing of the nodes: a direction v lies on the
+// face of its largest component |v_a|, at (v_b, v_c) / |v_a| in [-1, 1]^2
+// (the gnomonic projection onto that face; b, c the next two axes in turn),
+// in one of cellsPerSide^2 equal squares of it. A cell lists every node
+// within the angle reach of some direction in it, so the nodes of the
+// direction's cell are the only candidates of a cap of at most reach. Great
+// circles are straight in the gnomonic projection, which stretches no
+// length by more than 1 + u^2 + w^2 <= 3.5 on and next to a face, so a node
+// is listed in the cells within 3.5 reach of its own place on each face.
+struct NearNodeCells {
+    int cellsPerSide = 0;
+    double reach = 0.0;
+    // The nodes of cell c are nodes[first[c]] to nodes[first[c + 1] - 1].
+    std::vector<std::int32_t> first;
+    std::vector<std::int32_t> nodes;
+    // The cell of a unit vector (any vector but the zero vector).
+    int cellOf(const std::array<double, 3>& v) const;
+};
+
 // The node directions of a grid as unit vectors, and which nodes lie within
 // the projection of the sphere (the nodes the classic count reaches).
 struct NodeVectors {
@@ -153,6 +183,19 @@ struct NodeVectors {
     // (colatitude, node index) of every node inside, highest colatitude
     // first.
     std::vector<std::pair<double, int>> byColatitude;
+    // A cap whose reachBound is at most this takes its candidates from the
+    // near-node cells (a sixteenth of the angle between neighbouring nodes
+    // at the centre of the net); the cells are made when first needed,
+    // once, by whichever counting thread needs them first.
+    double nearReach = 0.0;
+    const NearNodeCells& nearNodeCells() const;
+
+  private:
+    friend void prepareNodeVectors(NodeVectors&, const DiagramGeometry&, WorkerPool*);
+    int nearCellsPerSide_ = 0;
+    mutable std::mutex nearMaking_;
+    mutable std::atomic<const NearNodeCells*> nearCells_{nullptr};
+    mutable std::unique_ptr<NearNodeCells> nearOwned_;
 };
 // Made on the pool when one is given; the same vectors either way.
 void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry,

@@ -643,3 +643,158 @@ TEST(PartialSums, PartsOfAnySplitFinishToTheBitsOfOnePass) {
 }
 
 } // namespace
+
+namespace {
+
+// Directions to test a small cap on: spread over the whole sphere, at and
+// next to the primitive circle, and about nodes (inside the circle, past
+// it, next to the far pole) at angles from them of the cap and a hair
+// either side of it, and their antipodes.
+std::vector<Datum> smallCapData(const NodeVectors& nodes, double reach, std::mt19937& random) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Datum> data;
+    const auto add = [&data](std::array<double, 3> v) {
+        const double norm = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const double colatitude = std::acos(std::clamp(v[2] / norm, -1.0, 1.0));
+        double azimuth = std::atan2(v[0], v[1]);
+        if (azimuth < 0.0)
+            azimuth += 2 * pi;
+        data.push_back({azimuth, colatitude});
+    };
+    for (int k = 0; k < 400; ++k)
+        data.push_back({2 * pi * unit(random), std::acos(1.0 - 2.0 * unit(random))});
+    for (int k = 0; k < 200; ++k)
+        for (const double off : {0.0, 1e-12, -1e-12, 1e-9, reach, -reach})
+            data.push_back({2 * pi * unit(random), pi / 2 + off});
+    std::vector<int> inside;
+    for (int k = 0; k < densityMatrixSide * densityMatrixSide; ++k)
+        if (nodes.inside[k])
+            inside.push_back(k);
+    // The nodes furthest out first: past the circle and next to the far pole.
+    std::vector<int> chosen(nodes.byColatitude.size() < 40 ? nodes.byColatitude.size() : 40);
+    for (std::size_t k = 0; k < chosen.size(); ++k)
+        chosen[k] = nodes.byColatitude[k].second;
+    for (int k = 0; k < 160; ++k)
+        chosen.push_back(inside[static_cast<std::size_t>(unit(random) * inside.size())]);
+    for (const int node : chosen) {
+        const std::array<double, 3> u = nodes.unit[static_cast<std::size_t>(node)];
+        for (const double angle : {0.0, 0.5 * reach, reach * (1 - 1e-9), reach,
+                                   reach * (1 + 1e-9), 2 * reach}) {
+            // A direction perpendicular to u, turned at random about it.
+            const std::array<double, 3> a = std::fabs(u[2]) < 0.9
+                                                ? std::array<double, 3>{0.0, 0.0, 1.0}
+                                                : std::array<double, 3>{1.0, 0.0, 0.0};
+            std::array<double, 3> e{u[1] * a[2] - u[2] * a[1], u[2] * a[0] - u[0] * a[2],
+                                    u[0] * a[1] - u[1] * a[0]};
+            const std::array<double, 3> f{u[1] * e[2] - u[2] * e[1], u[2] * e[0] - u[0] * e[2],
+                                          u[0] * e[1] - u[1] * e[0]};
+            const double turn = 2 * pi * unit(random);
+            const double ne = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+            const double nf = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+            std::array<double, 3> v{};
+            for (int c = 0; c < 3; ++c)
+                v[c] = std::cos(angle) * u[c] +
+                       std::sin(angle) * (std::cos(turn) * e[c] / ne + std::sin(turn) * f[c] / nf);
+            add(v);
+            add({-v[0], -v[1], -v[2]});
+        }
+    }
+    return data;
+}
+
+} // namespace
+
+// A cap far smaller than the spacing of the nodes takes its candidates from
+// the near-node cells; every datum reaches there the very nodes it reaches
+// through its squares, which the all-pairs count confirms: weighted by a
+// weight of its own, so that a node found for one datum cannot stand in
+// for one missed for another.
+TEST(DensityMethods, SmallCapsReachTheNodesTheSquaresReach) {
+    std::mt19937 random(29);
+    struct Cap {
+        DensityMethod method;
+        double total;
+    };
+    const Cap caps[] = {{DensityMethod::Kamb, 1e6},         {DensityMethod::Kamb, 1e8},
+                        {DensityMethod::Kamb, 1e9},         {DensityMethod::Kamb, 1e13},
+                        {DensityMethod::Cone, 1e7},         {DensityMethod::Cone, 1e9},
+                        {DensityMethod::FisherKernel, 1e9}, {DensityMethod::FisherKernel, 1e11}};
+    int small = 0;
+    int reached = 0;
+    for (int grid : {20, 50, 100})
+        for (const Cap& cap : caps) {
+            SCOPED_TRACE("grid " + std::to_string(grid) + " " +
+                         std::string(densityMethodName(cap.method)) + " total " +
+                         std::to_string(cap.total));
+            const Diagram diagram = diagramOf(cap.method, grid, 1, 1);
+            const DiagramGeometry& g = diagram.geometry;
+            auto nodes = std::make_unique<NodeVectors>();
+            prepareNodeVectors(*nodes, g);
+            MethodConstants cells = methodConstants(cap.method, cap.total, 3.0);
+            MethodConstants squares = cells;
+            squares.squaresOnly = true;
+            if (cells.reachBound > nodes->nearReach)
+                continue;
+            ++small;
+            const std::vector<Datum> data = smallCapData(*nodes, cells.reach, random);
+            const DensityKernel kernel = describeDensityMethod(cap.method).kernel;
+            auto fromCells = std::make_unique<NodeSums>();
+            auto fromSquares = std::make_unique<NodeSums>();
+            auto countedFromCells = std::make_unique<NodeCounts>();
+            auto countedFromSquares = std::make_unique<NodeCounts>();
+            auto allPairs = std::make_unique<NodeCounts>();
+            std::int64_t weight = 1;
+            for (const Datum& d : data) {
+                weight = weight * 6364136223846793005LL % 2147483647 + 1;
+                switch (kernel) {
+                case DensityKernel::Cap:
+                    addToCounts(*fromCells, weight, *nodes, g, cells, d.azimuth, d.colatitude);
+                    addToCounts(*fromSquares, weight, *nodes, g, squares, d.azimuth, d.colatitude);
+                    addToCounts(*countedFromCells, *nodes, g, cells, d.azimuth, d.colatitude);
+                    addToCounts(*countedFromSquares, *nodes, g, squares, d.azimuth,
+                                d.colatitude);
+                    break;
+                case DensityKernel::Cone:
+                    addToConeCounts(*fromCells, weight, *nodes, g, cells, d.azimuth,
+                                    d.colatitude);
+                    addToConeCounts(*fromSquares, weight, *nodes, g, squares, d.azimuth,
+                                    d.colatitude);
+                    addToConeCounts(*countedFromCells, *nodes, g, cells, d.azimuth,
+                                    d.colatitude);
+                    addToConeCounts(*countedFromSquares, *nodes, g, squares, d.azimuth,
+                                    d.colatitude);
+                    break;
+                case DensityKernel::Fisher:
+                    addToSums(*fromCells, weight, *nodes, g, cells, d.azimuth, d.colatitude);
+                    addToSums(*fromSquares, weight, *nodes, g, squares, d.azimuth,
+                              d.colatitude);
+                    break;
+                }
+                // Every node whose cosine to the datum or its antipode is
+                // at least the threshold.
+                const std::array<double, 3> x = unitVector(d.azimuth, d.colatitude);
+                for (int k = 0; k < densityMatrixSide * densityMatrixSide; ++k) {
+                    if (!nodes->inside[k])
+                        continue;
+                    const auto& u = nodes->unit[k];
+                    const double c = u[0] * x[0] + u[1] * x[1] + u[2] * x[2];
+                    allPairs->values[k] += c >= cells.threshold || -c >= cells.threshold;
+                }
+            }
+            int differing = 0;
+            for (int k = 0; k < densityMatrixSide * densityMatrixSide; ++k) {
+                differing += fromCells->values[k] != fromSquares->values[k];
+                if (kernel != DensityKernel::Fisher) {
+                    differing += countedFromCells->values[k] != countedFromSquares->values[k];
+                    // The cone decides the nodes at its edge by the angle.
+                    if (kernel == DensityKernel::Cap)
+                        differing += countedFromCells->values[k] != allPairs->values[k];
+                }
+                reached += allPairs->values[k];
+            }
+            EXPECT_EQ(differing, 0);
+        }
+    // The cells were used, and the data reached nodes through them.
+    EXPECT_GE(small, 15);
+    EXPECT_GT(reached, 10000);
+}
