@@ -38,40 +38,78 @@ def _statistics_part(trend, plunge, kind, options):
 
 
 def _added(parts):
+    # A block's part comes from map_blocks held in an object array.
+    parts = [p.flat[0] if isinstance(p, _np.ndarray) else p for p in parts]
     return sum(parts[1:], parts[0])
 
 
 def _tree(parts, split_every):
     split_every = max(2, int(split_every or _SPLIT_EVERY))
-    while len(parts) > 1:
+    while True:
         parts = [_dask.delayed(_added, pure=True)(parts[k:k + split_every])
                  for k in range(0, len(parts), split_every)]
-    return parts[0]
+        if len(parts) == 1:
+            return parts[0]
+
+
+def _block_part(*given, function, places, count, options):
+    """function of one block of the arrays given (at places among count
+    columns, None elsewhere), held in an object array of one element a
+    dimension, as map_blocks gives a block back."""
+    columns = [None] * count
+    for place, value in zip(places, given):
+        columns[place] = value
+    held = _np.empty((1,) * given[0].ndim, dtype=object)
+    held.flat[0] = function(*columns, options)
+    return held
+
+
+def _parts(function, columns, options):
+    """The delayed part of every block: of a dataframe's partitions, one
+    task a partition; of arrays, one task a block by map_blocks, into which
+    Dask fuses the tasks that make the block (data generated or read on a
+    worker are counted there, without being sent to another)."""
+    if any(_is_frame_column(c) for c in columns if c is not None):
+        blocks = _blocks(*columns)
+        blocks = [[None] * len(blocks[0]) if b is None else b for b in blocks]
+        return [_dask.delayed(function, pure=True)(*block, options) for block in zip(*blocks)]
+    arrays = _aligned(*columns)
+    places = [k for k, a in enumerate(arrays) if a is not None]
+    present = [arrays[k] for k in places]
+    if present[0].size == 0:
+        return []
+    held = _da.map_blocks(_block_part, *present, function=function, places=places,
+                          count=len(columns), options=options, dtype=object,
+                          chunks=tuple((1,) * n for n in present[0].numblocks),
+                          meta=_np.empty((0,) * present[0].ndim, dtype=object))
+    return list(held.to_delayed().ravel())
 
 
 def _is_frame_column(value):
     return isinstance(value, _dd.Series)
 
 
-def _blocks(*columns):
-    """The columns' blocks, one list of delayed values per column, block k
-    of every column holding the same data: the partitions of one dataframe's
-    columns, or the chunks of arrays broadcast together (None stays None)."""
-    given = [c for c in columns if c is not None]
-    if any(_is_frame_column(c) for c in given):
-        if not all(_is_frame_column(c) for c in given):
-            raise TypeError("trend, plunge, kind: Series of one Dask dataframe, or arrays, "
-                            "not both")
-        counts = {c.npartitions for c in given}
-        if len(counts) != 1:
-            raise ValueError("trend, plunge, kind: the Series have different partitions")
-        return [None if c is None else list(c.to_delayed()) for c in columns]
+def _aligned(*columns):
+    """Arrays broadcast together, in the same chunks (None stays None)."""
     arrays = [None if c is None else _da.asarray(c) for c in columns]
     present = [a for a in arrays if a is not None]
     present = _da.broadcast_arrays(*present)
     chunks = present[0].chunks
     present = iter([a.rechunk(chunks) for a in present])
-    return [None if a is None else list(next(present).to_delayed().ravel()) for a in arrays]
+    return [None if a is None else next(present) for a in arrays]
+
+
+def _blocks(*columns):
+    """The partitions of one dataframe's columns, one list of delayed values
+    per column (None stays None)."""
+    given = [c for c in columns if c is not None]
+    if not all(_is_frame_column(c) for c in given):
+        raise TypeError("trend, plunge, kind: Series of one Dask dataframe, or arrays, "
+                        "not both")
+    counts = {c.npartitions for c in given}
+    if len(counts) != 1:
+        raise ValueError("trend, plunge, kind: the Series have different partitions")
+    return [None if c is None else list(c.to_delayed()) for c in columns]
 
 
 def _count(trend, plunge):
@@ -94,9 +132,7 @@ def partial_density(trend, plunge, *, method="cone", grid=50, sigma=3.0, average
         total = _count(trend, plunge)
     options = dict(method=method, grid=grid, sigma=sigma, average=average, total=total,
                    threads=threads)
-    trends, plunges = _blocks(trend, plunge)
-    parts = [_dask.delayed(_density_part, pure=True)(t, p, options)
-             for t, p in zip(trends, plunges)]
+    parts = _parts(_density_part, [trend, plunge], options)
     if not parts:
         return _dask.delayed(_density_part)(_np.empty(0), _np.empty(0), options)
     return _tree(parts, split_every)
@@ -112,12 +148,8 @@ def density(trend, plunge, **options):
 def partial_statistics(trend, plunge, kind=None, *, axis=None, threads=1, split_every=None):
     """The delayed sum of the PartialStatistics of every block, with the
     Fisher sums about axis when it is given."""
-    trends, plunges, kinds = _blocks(trend, plunge, kind)
-    if kinds is None:
-        kinds = [None] * len(trends)
     options = dict(axis=axis, threads=threads)
-    parts = [_dask.delayed(_statistics_part, pure=True)(t, p, k, options)
-             for t, p, k in zip(trends, plunges, kinds)]
+    parts = _parts(_statistics_part, [trend, plunge, kind], options)
     if not parts:
         return _dask.delayed(_statistics_part)(_np.empty(0), _np.empty(0), None, options)
     return _tree(parts, split_every)
