@@ -119,21 +119,17 @@ template <typename Visit, typename RowsOf>
 void visitReachedNodes(const NodeVectors& nodes, const DiagramGeometry& geometry,
                        const MethodConstants& constants, double azimuth, double colatitude,
                        Visit&& visit, RowsOf&& rowsOf) {
-    const std::array<double, 3> x = unitVector(azimuth, colatitude);
     const double t = constants.threshold;
-    if (t <= 0.5) {
-        for (int k = 0; k < densityMatrixSide * densityMatrixSide; ++k)
-            if (nodes.inside[k]) {
-                const double cosine = std::fabs(dot(nodes.unit[k], x));
-                if (cosine >= t)
-                    visit(k, cosine);
-            }
-        return;
-    }
     if (constants.reachBound <= nodes.nearReach && !constants.squaresOnly) {
-        // A small cap: the few nodes listed for the cells of the datum and
-        // of its antipode, each decided by the same cosine as in a square.
+        // A small cap: most data reach no node at all, which their cell of
+        // colatitude and azimuth tells; the others are decided at the few
+        // nodes listed for the cells of the datum and of its antipode, by
+        // the same cosine as in a square.
+        const ReachedCells* reached = nodes.reachedCells(constants.reachBound);
+        if (reached && !reached->mayReach(azimuth, colatitude))
+            return;
         const NearNodeCells& near = nodes.nearNodeCells();
+        const std::array<double, 3> x = unitVector(azimuth, colatitude);
         const auto visitCell = [&](const std::array<double, 3>& v) {
             const int cell = near.cellOf(v);
             const std::int32_t* node = near.nodes.data() + near.first[cell];
@@ -146,6 +142,16 @@ void visitReachedNodes(const NodeVectors& nodes, const DiagramGeometry& geometry
         };
         visitCell(x);
         visitCell({-x[0], -x[1], -x[2]});
+        return;
+    }
+    const std::array<double, 3> x = unitVector(azimuth, colatitude);
+    if (t <= 0.5) {
+        for (int k = 0; k < densityMatrixSide * densityMatrixSide; ++k)
+            if (nodes.inside[k]) {
+                const double cosine = std::fabs(dot(nodes.unit[k], x));
+                if (cosine >= t)
+                    visit(k, cosine);
+            }
         return;
     }
     const double scale = geometry.equalAreaScale;
@@ -353,7 +359,84 @@ std::unique_ptr<NearNodeCells> madeNearNodeCells(const NodeVectors& nodes, int c
     return cells;
 }
 
+// Marks the cells that meet the cap of reach about (colatitude, azimuth).
+void markCap(ReachedCells& cells, double colatitude, double azimuth, double reach) {
+    const double inverse = 1.0 / cells.cellAngle;
+    const auto rowOf = [&](double angle) {
+        return std::clamp(static_cast<int>(std::floor(angle * inverse)), 0, cells.rows - 1);
+    };
+    const int firstRow = rowOf(colatitude - reach);
+    const int lastRow = rowOf(colatitude + reach);
+    int firstColumn = 0;
+    int lastColumn = cells.columns - 1;
+    if (colatitude > reach && colatitude < pi - reach) {
+        const double half =
+            std::asin(std::min(1.0, std::sin(reach) / std::sin(colatitude))) * (1.0 + 1e-6) +
+            1e-9;
+        if (half < pi) {
+            firstColumn = static_cast<int>(std::floor((azimuth - half) * inverse));
+            lastColumn = static_cast<int>(std::floor((azimuth + half) * inverse));
+            lastColumn = std::min(lastColumn, firstColumn + cells.columns - 1);
+        }
+    }
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const int wrapped = ((column % cells.columns) + cells.columns) % cells.columns;
+            const std::size_t bit = static_cast<std::size_t>(row) * cells.columns + wrapped;
+            cells.marked[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
+}
+
+std::unique_ptr<ReachedCells> madeReachedCells(const NodeVectors& nodes, double reach,
+                                               double cellAngle) {
+    auto cells = std::make_unique<ReachedCells>();
+    cells->reach = reach;
+    cells->rows = static_cast<int>(std::ceil(pi / cellAngle));
+    cells->columns = static_cast<int>(std::ceil(2.0 * pi / cellAngle));
+    cells->cellAngle = std::max(pi / cells->rows, 2.0 * pi / cells->columns);
+    cells->marked.assign(
+        (static_cast<std::size_t>(cells->rows) * cells->columns + 63) / 64, 0);
+    // Wider than any rounding of the angles of a node or a datum.
+    const double wide = reach * (1.0 + 1e-6) + 1e-9;
+    for (int k = 0; k < densityMatrixSide * densityMatrixSide; ++k) {
+        if (!nodes.inside[k])
+            continue;
+        const auto& u = nodes.unit[k];
+        const double colatitude = std::acos(std::clamp(u[2], -1.0, 1.0));
+        double azimuth = std::atan2(u[0], u[1]);
+        if (azimuth < 0.0)
+            azimuth += 2.0 * pi;
+        markCap(*cells, colatitude, azimuth, wide);
+        markCap(*cells, pi - colatitude, azimuth + pi, wide);
+    }
+    return cells;
+}
+
 } // namespace
+
+bool ReachedCells::mayReach(double azimuth, double colatitude) const {
+    if (!(colatitude >= 0.0 && colatitude <= pi && std::fabs(azimuth) <= 16.0 * pi))
+        return true;
+    const double turns = std::floor(azimuth * (0.5 / pi));
+    const double inverse = 1.0 / cellAngle;
+    const int row = std::min(rows - 1, static_cast<int>(colatitude * inverse));
+    const double reduced = azimuth - turns * (2.0 * pi);
+    const int column = std::clamp(static_cast<int>(reduced * inverse), 0, columns - 1);
+    const std::size_t bit = static_cast<std::size_t>(row) * columns + column;
+    return (marked[bit / 64] >> (bit % 64)) & 1;
+}
+
+const ReachedCells* NodeVectors::reachedCells(double reach) const {
+    const ReachedCells* made = reachedCells_.load(std::memory_order_acquire);
+    if (!made) {
+        const std::lock_guard<std::mutex> making(nearMaking_);
+        if (!reachedOwned_)
+            reachedOwned_ = madeReachedCells(*this, reach, nearReach * 16.0 / 6.0);
+        reachedCells_.store(reachedOwned_.get(), std::memory_order_release);
+        made = reachedOwned_.get();
+    }
+    return made->reach == reach ? made : nullptr;
+}
 
 int NearNodeCells::cellOf(const std::array<double, 3>& v) const {
     const double a = std::fabs(v[0]);
@@ -400,6 +483,8 @@ void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry, Wor
         nodeAngle > 0.0 ? static_cast<int>(std::clamp(std::ceil(2.0 / nodeAngle), 4.0, 512.0)) : 4;
     nodes.nearCells_.store(nullptr, std::memory_order_release);
     nodes.nearOwned_.reset();
+    nodes.reachedCells_.store(nullptr, std::memory_order_release);
+    nodes.reachedOwned_.reset();
     // A row's nodes are its own: rows are made on the pool, each listing
     // its nodes by colatitude, and the lists joined in row order, as one
     // pass through the rows would list them.

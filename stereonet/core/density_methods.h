@@ -169,6 +169,24 @@ struct NearNodeCells {
     int cellOf(const std::array<double, 3>& v) const;
 };
 
+// Which directions may lie within the angle reach of a node or of a node's
+// antipode, in cells of colatitude and azimuth (cellAngle square): a datum
+// (azimuth, colatitude) in a cell left clear reaches no node, and is
+// passed over without its unit vector. A cell is marked when it meets the
+// band of colatitudes of a node's cap (colatitude +- reach) and its
+// azimuths (+- asin(sin reach / sin colatitude), every azimuth for a cap
+// over a pole).
+struct ReachedCells {
+    double reach = 0.0;
+    double cellAngle = 0.0;
+    int rows = 0;
+    int columns = 0;
+    std::vector<std::uint64_t> marked;
+    // False only when no node lies within reach of the direction or of its
+    // antipode; true for any direction outside colatitude 0 to pi.
+    bool mayReach(double azimuth, double colatitude) const;
+};
+
 // The node directions of a grid as unit vectors, and which nodes lie within
 // the projection of the sphere (the nodes the classic count reaches).
 struct NodeVectors {
@@ -189,6 +207,9 @@ struct NodeVectors {
     // once, by whichever counting thread needs them first.
     double nearReach = 0.0;
     const NearNodeCells& nearNodeCells() const;
+    // The reached cells of caps of reach (at most nearReach), made for the
+    // first reach asked for; null for any other.
+    const ReachedCells* reachedCells(double reach) const;
 
   private:
     friend void prepareNodeVectors(NodeVectors&, const DiagramGeometry&, WorkerPool*);
@@ -196,6 +217,8 @@ struct NodeVectors {
     mutable std::mutex nearMaking_;
     mutable std::atomic<const NearNodeCells*> nearCells_{nullptr};
     mutable std::unique_ptr<NearNodeCells> nearOwned_;
+    mutable std::atomic<const ReachedCells*> reachedCells_{nullptr};
+    mutable std::unique_ptr<ReachedCells> reachedOwned_;
 };
 // Made on the pool when one is given; the same vectors either way.
 void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry,
