@@ -4,12 +4,13 @@
 Makes N = 100,000 directions (half a cluster, half uniform; fixed seed),
 writes them as a .ORX file, counts the Kamb cap (S = 3) at every node of
 the grid of 100 with numpy, every datum against every node, and runs
-`orivex stats FILE --method kamb --grid 100` on the same file (best of five);
-prints both wall times, their ratio and the largest difference between the
-two grids (orivex's written by a further run with --grid-out). The orivex
-time is the whole command: starting the program, reading the file, every
-statistic and the report; numpy's is the count alone, the data already in
-memory.
+`orivex stats FILE --method kamb --grid 100` on the same file; prints both
+wall times (numpy's best of three, orivex's best of twenty: the machine is
+shared), their ratio, `orivex --version`'s time (the start alone) and the
+largest difference between the two grids (orivex's written by a further
+run with --grid-out). The orivex time is the whole command: starting the
+program, reading the file, every statistic and the report; numpy's is the
+count alone, the data already in memory.
 
     /usr/bin/python3 bench/kamb_numpy_compare.py [build/orivex] [N]
 
@@ -84,19 +85,26 @@ def main():
             f.write("".join("%7.2f%7.2f L N\r\n" % (t, p) for t, p in zip(trend, plunge)))
         keys, nodes = grid_nodes(grid)
         data = unit_vectors(trend, plunge)
-        start = time.perf_counter()
-        expected = numpy_kamb(data, nodes)
-        numpy_seconds = time.perf_counter() - start
+        numpy_runs = []
+        for _ in range(3):
+            start = time.perf_counter()
+            expected = numpy_kamb(data, nodes)
+            numpy_runs.append(time.perf_counter() - start)
+        numpy_seconds = min(numpy_runs)
 
         # Timed as a user runs it, the whole command with its report; the
         # grid it counted is then written out once more to be compared.
         command = [orivex, "stats", path, "--method", "kamb", "--grid", str(grid)]
-        runs = []
-        for _ in range(5):
-            start = time.perf_counter()
-            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
-            runs.append(time.perf_counter() - start)
-        orivex_seconds = min(runs)
+        def best_time(command, runs=20):
+            times = []
+            for _ in range(runs):
+                start = time.perf_counter()
+                subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+                times.append(time.perf_counter() - start)
+            return min(times)
+
+        orivex_seconds = best_time(command)
+        start_seconds = best_time([orivex, "--version"])
         table = os.path.join(folder, "grid.csv")
         subprocess.run(command + ["--grid-out", table], check=True, stdout=subprocess.DEVNULL)
         got = {}
@@ -107,8 +115,9 @@ def main():
     difference = max(abs(got[k] - v) for k, v in zip(keys, expected) if k in got)
     missing = sum(1 for k in keys if k not in got)
     print("N = %d, grid %d, %d nodes" % (n, grid, len(keys)))
-    print("numpy all pairs   %8.3f s" % numpy_seconds)
-    print("orivex stats      %8.3f s  (best of 5, whole command)" % orivex_seconds)
+    print("numpy all pairs   %8.3f s  (best of 3)" % numpy_seconds)
+    print("orivex stats      %8.4f s  (best of 20, whole command)" % orivex_seconds)
+    print("orivex --version  %8.4f s  (best of 20, the start alone)" % start_seconds)
     print("ratio             %8.1f" % (numpy_seconds / orivex_seconds))
     print("largest difference %.3g sigma, nodes missing %d" % (difference, missing))
 
