@@ -295,3 +295,52 @@ def test_arrays_at_any_byte_give_the_figures_of_aligned_ones():
     same_density(part.finish(), orivex.density(trend, plunge, method="cone"))
     assert orivex.partial_statistics(misaligned(trend), misaligned(plunge)).finish() == \
         orivex.partial_statistics(trend, plunge).finish()
+
+
+@pytest.mark.parametrize("grid", [20, 26])
+def test_a_cap_far_smaller_than_the_nodes_spacing_counts_as_numpy_all_pairs(grid):
+    """Kamb's cap of 400,000 data is under a sixteenth of the spacing of
+    these grids' nodes, so that most data reach no node; data set about the
+    nodes just inside and just outside the cap, and at the primitive, are
+    counted as an all-pairs count in numpy counts them."""
+    rng = np.random.default_rng(grid)
+    n = 400_000
+    cap = np.arccos(1 - 9 / (n + 9))
+    shape = orivex.density([0.0], [90.0], method="kamb", grid=grid)
+    inside = ~np.isnan(shape["values"])
+    x, y = shape["x"][inside], shape["y"][inside]
+    colatitude = 2 * np.arcsin(np.hypot(x, y) / np.sqrt(2))
+    azimuth = np.arctan2(x, y)
+    nodes = np.column_stack([np.sin(colatitude) * np.sin(azimuth),
+                             np.sin(colatitude) * np.cos(azimuth), np.cos(colatitude)])
+    # About every node: at 0, 0.5 and 0.999 of the cap (counted) and 1.001
+    # and 2 (not), turned at random about it.
+    near = []
+    for angle in (0.0, 0.5, 0.999, 1.001, 2.0):
+        side = np.cross(nodes, rng.normal(size=nodes.shape))
+        side /= np.linalg.norm(side, axis=1)[:, None]
+        near.append(np.cos(angle * cap) * nodes + np.sin(angle * cap) * side)
+    near = np.concatenate(near)
+    near[near[:, 2] < 0] *= -1  # the lower end of each axis
+    spread = n - len(near) - 500
+    trend = np.concatenate([np.degrees(np.arctan2(near[:, 0], near[:, 1])) % 360,
+                            rng.uniform(0, 360, spread + 500)])
+    plunge = np.concatenate([90 - np.degrees(np.arccos(np.clip(near[:, 2], -1, 1))),
+                             np.degrees(np.arcsin(rng.uniform(0, 1, spread))),
+                             np.zeros(500)])
+    got = orivex.density(trend, plunge, method="kamb", grid=grid)
+    p = 9 / (n + 9)
+    sigma = np.sqrt(n * p * (1 - p))
+    colatitude = np.radians(90 - plunge)
+    data = np.column_stack([np.sin(colatitude) * np.sin(np.radians(trend)),
+                            np.sin(colatitude) * np.cos(np.radians(trend)), np.cos(colatitude)])
+    counts = np.zeros(len(nodes), dtype=np.int64)
+    for first in range(0, n, 20_000):
+        cosines = np.abs(data[first:first + 20_000] @ nodes.T)
+        counts += (cosines >= 1 - p).sum(axis=0)
+    assert np.array_equal(np.rint(got["values"][inside] * sigma).astype(np.int64), counts)
+    # Each node counts its three data within the cap, and the random data
+    # about nine more (the uniform expectation of a Kamb count); all but a
+    # few per cent of the data reach no node.
+    assert (counts >= 3).all()
+    assert counts.sum() < 0.05 * n
