@@ -44,6 +44,8 @@ def main():
     n, m, chunk = int(arguments.n), int(arguments.m), int(arguments.chunk)
     options = dict(method="kamb", grid=100)
 
+    # Other work on the machine slows every figure: the load is told with them.
+    print("load average before: %.1f %.1f %.1f" % os.getloadavg())
     started = time.perf_counter()
     with LocalCluster(n_workers=arguments.workers, threads_per_worker=1, processes=True,
                       dashboard_address=None, memory_limit=0, silence_logs=40) as cluster, \
@@ -76,6 +78,7 @@ def main():
         print(f"{m:.0e} in this process (orivex.density, every core): {in_process:.2f} s; "
               f"on the cluster from blocks held by the workers: {distributed:.2f} s "
               f"(overhead {100 * (distributed / in_process - 1):+.0f} %); the same bits: {same}")
+    print("load average after: %.1f %.1f %.1f" % os.getloadavg())
 
 
 if __name__ == "__main__":
