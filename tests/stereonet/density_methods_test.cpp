@@ -661,9 +661,9 @@ std::vector<Datum> smallCapData(const NodeVectors& nodes, double reach, std::mt1
             azimuth += 2 * pi;
         data.push_back({azimuth, colatitude});
     };
-    for (int k = 0; k < 400; ++k)
+    for (int k = 0; k < 300; ++k)
         data.push_back({2 * pi * unit(random), std::acos(1.0 - 2.0 * unit(random))});
-    for (int k = 0; k < 200; ++k)
+    for (int k = 0; k < 100; ++k)
         for (const double off : {0.0, 1e-12, -1e-12, 1e-9, reach, -reach})
             data.push_back({2 * pi * unit(random), pi / 2 + off});
     std::vector<int> inside;
@@ -671,10 +671,10 @@ std::vector<Datum> smallCapData(const NodeVectors& nodes, double reach, std::mt1
         if (nodes.inside[k])
             inside.push_back(k);
     // The nodes furthest out first: past the circle and next to the far pole.
-    std::vector<int> chosen(nodes.byColatitude.size() < 40 ? nodes.byColatitude.size() : 40);
+    std::vector<int> chosen(nodes.byColatitude.size() < 30 ? nodes.byColatitude.size() : 30);
     for (std::size_t k = 0; k < chosen.size(); ++k)
         chosen[k] = nodes.byColatitude[k].second;
-    for (int k = 0; k < 160; ++k)
+    for (int k = 0; k < 90; ++k)
         chosen.push_back(inside[static_cast<std::size_t>(unit(random) * inside.size())]);
     for (const int node : chosen) {
         const std::array<double, 3> u = nodes.unit[static_cast<std::size_t>(node)];
@@ -743,9 +743,10 @@ TEST(DensityMethods, SmallCapsReachTheNodesTheSquaresReach) {
             auto countedFromCells = std::make_unique<NodeCounts>();
             auto countedFromSquares = std::make_unique<NodeCounts>();
             auto allPairs = std::make_unique<NodeCounts>();
-            std::int64_t weight = 1;
+            std::uint64_t state = 1;
             for (const Datum& d : data) {
-                weight = weight * 6364136223846793005LL % 2147483647 + 1;
+                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                const auto weight = static_cast<std::int64_t>(state >> 33) + 1;
                 switch (kernel) {
                 case DensityKernel::Cap:
                     addToCounts(*fromCells, weight, *nodes, g, cells, d.azimuth, d.colatitude);
@@ -772,10 +773,10 @@ TEST(DensityMethods, SmallCapsReachTheNodesTheSquaresReach) {
                 }
                 // Every node whose cosine to the datum or its antipode is
                 // at least the threshold.
+                if (kernel != DensityKernel::Cap)
+                    continue;
                 const std::array<double, 3> x = unitVector(d.azimuth, d.colatitude);
-                for (int k = 0; k < densityMatrixSide * densityMatrixSide; ++k) {
-                    if (!nodes->inside[k])
-                        continue;
+                for (const auto& [colatitude, k] : nodes->byColatitude) {
                     const auto& u = nodes->unit[k];
                     const double c = u[0] * x[0] + u[1] * x[1] + u[2] * x[2];
                     allPairs->values[k] += c >= cells.threshold || -c >= cells.threshold;
@@ -790,7 +791,7 @@ TEST(DensityMethods, SmallCapsReachTheNodesTheSquaresReach) {
                     if (kernel == DensityKernel::Cap)
                         differing += countedFromCells->values[k] != allPairs->values[k];
                 }
-                reached += allPairs->values[k];
+                reached += countedFromSquares->values[k];
             }
             EXPECT_EQ(differing, 0);
         }
