@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                          orivexVersionText}),
     [](const testing::TestParamInfo<BrokenModule>& info) { return info.param.name; });
 
+// A PDF's time of writing, to the second, left out.
+std::string withoutCreationDate(const std::string& bytes) {
+    return std::regex_replace(bytes, std::regex("/CreationDate \\(D:[0-9]+Z\\)"), "");
+}
+
 // Where the package installs it: the figures are those of the built
-// program, byte for byte.
+// program, byte for byte (but for a PDF's time of writing).
 TEST(FigureModule, FoundInTheInstalledFolder) {
     ProgramFolder folder;
     ProgramFolder::place(builtModule, folder.root / "libexec/orivex/orivex-cairo.so");
@@ -111,7 +117,8 @@ TEST(FigureModule, FoundInTheInstalledFolder) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::string built = "built-" + name;
         ASSERT_EQ(runOrivex({"plot", "FOLD.ORX", "-o", built, "--grid", "20"}, folder.work).exitCode, 0);
-        EXPECT_EQ(readWholeFile(folder.work / name), readWholeFile(folder.work / built));
+        EXPECT_EQ(withoutCreationDate(readWholeFile(folder.work / name)),
+                  withoutCreationDate(readWholeFile(folder.work / built)));
     }
 }
 
