@@ -20,6 +20,10 @@ namespace {
 
 const CairoFunctions* openCairoModule() {
     const std::string path = companionFilePath(cairoModuleName);
+    if (path.empty())
+        throw FigureFailure(
+            std::string(cairoModuleName) +
+            ": cannot be found: the program's own path (/proc/self/exe) is unreadable");
     std::string errorText;
     void* entry = openModuleEntry(path, cairoModuleEntry, errorText);
     if (!entry)

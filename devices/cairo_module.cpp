@@ -66,8 +66,8 @@ bool write(const CairoFigureJob& job, std::string& bytes, std::string& errorText
     double perMillimetre = 1.0;
     if (job.pdf) {
         perMillimetre = pointsPerInch / millimetresPerInch;
-        surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, job.width * perMillimetre,
-                                                      job.height * perMillimetre);
+        surface = cairo_pdf_surface_create_for_stream(
+            appendBytes, &bytes, job.width * perMillimetre, job.height * perMillimetre);
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, job.title.c_str());
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "ORIVEX");
     } else {

@@ -9,7 +9,11 @@ namespace orivex::platform {
 std::string companionFilePath(std::string_view name) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    // Never a path relative to the current folder, which anyone may fill.
+    if (error || !program.is_absolute())
+        return {};
+    const fs::path folder = program.parent_path();
     const fs::path beside = folder / name;
     if (fs::exists(beside, error))
         return beside.string();

@@ -9,7 +9,7 @@ namespace orivex::platform {
 // program where it is (the build folder), else in ../libexec/orivex/ from
 // the program's folder (where the package installs it). Only the
 // program's own location decides, never the environment or the current
-// folder.
+// folder; empty when that location cannot be read (no /proc).
 std::string companionFilePath(std::string_view name);
 
 // Opens the shared module at path with dlopen and gives the address of its

@@ -47,7 +47,8 @@ using ServeFunction = void (*)(Workbench&, const ServeOptions&,
 extern ServeFunction workbenchServer;
 
 // The program orivex-serve beside the running program (the build folder),
-// else in ../libexec/orivex/ from it (as installed).
+// else in ../libexec/orivex/ from it (as installed); empty when the running
+// program's own path cannot be read.
 std::string serverProgramPath();
 
 } // namespace orivex::serve

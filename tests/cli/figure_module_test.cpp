@@ -53,7 +53,9 @@ struct BrokenModule {
     std::string module;
     // The one line orivex prints, after "orivex: " and the module's path.
     std::string reason;
-    friend std::ostream& operator<<(std::ostream& out, const BrokenModule& c) { return out << c.name; }
+    friend std::ostream& operator<<(std::ostream& out, const BrokenModule& c) {
+        return out << c.name;
+    }
 };
 
 class WithABrokenModule : public testing::TestWithParam<BrokenModule> {};
@@ -116,7 +118,8 @@ TEST(FigureModule, FoundInTheInstalledFolder) {
         OrivexRun run = folder.run({"plot", "FOLD.ORX", "-o", name, "--grid", "20"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::string built = "built-" + name;
-        ASSERT_EQ(runOrivex({"plot", "FOLD.ORX", "-o", built, "--grid", "20"}, folder.work).exitCode, 0);
+        ASSERT_EQ(
+            runOrivex({"plot", "FOLD.ORX", "-o", built, "--grid", "20"}, folder.work).exitCode, 0);
         EXPECT_EQ(withoutCreationDate(readWholeFile(folder.work / name)),
                   withoutCreationDate(readWholeFile(folder.work / built)));
     }
