@@ -28,10 +28,18 @@
 #include <random>
 #include <string>
 
+using orivex::app::DiagramParameters;
+using orivex::app::OutputDevice;
+using orivex::app::PlotContext;
+using orivex::app::applyDefaultParameters;
+using orivex::app::deriveNumericParameters;
+using orivex::app::diagramSettings;
+using orivex::app::loadDiagramData;
+using orivex::app::openDiagramFiles;
+using orivex::app::releaseDiagramFiles;
 using orivex::devices::PlotterCanvas;
 using orivex::devices::PortFile;
 using orivex::devices::PortKind;
-
 using orivex::platform::OutputFile;
 using orivex::platform::ScreenBuffer;
 

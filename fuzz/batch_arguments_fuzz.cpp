@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+using orivex::app::checkBatchArguments;
 using orivex::platform::setProgramName;
 
 namespace {

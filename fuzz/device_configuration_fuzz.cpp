@@ -12,6 +12,10 @@
 
 #include <string>
 
+using orivex::app::DiagramParameters;
+using orivex::app::deviceConfigurationFileName;
+using orivex::app::loadDeviceConfiguration;
+using orivex::app::saveDeviceConfiguration;
 using orivex::platform::ProgramExit;
 using orivex::platform::programEndOf;
 using orivex::platform::setProgramName;

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+using orivex::oriconv::convertLegacyData;
+using orivex::oriconv::legacyTitleKept;
+using orivex::oriconv::readLegacyTitle;
 using orivex::platform::InputFile;
 using orivex::platform::ReplacementFile;
 using orivex::platform::setProgramName;

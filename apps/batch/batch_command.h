@@ -5,6 +5,8 @@
 #include <functional>
 #include <ostream>
 
+namespace orivex::batch {
+
 // Carries out a parsed command: 0 or its exit code. run false checks the
 // command line only, as a fuzz target or a dry run asks.
 using CommandRunner = std::function<int(std::ostream& out, std::ostream& err, bool run)>;
@@ -17,3 +19,5 @@ struct BatchCommand {
     const char* name;
     std::function<CommandRunner(CLI::App& app)> add;
 };
+
+} // namespace orivex::batch

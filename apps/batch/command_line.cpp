@@ -6,6 +6,8 @@ using orivex::platform::FileError;
 using orivex::platform::ProgramExit;
 using orivex::platform::printableText;
 
+namespace orivex::batch {
+
 std::string errorLine(const stereonet::Error& error) {
     if (error.line() > 0 && !error.file().empty())
         return error.file() + " line " + std::to_string(error.line()) + ": " + error.reason();
@@ -93,3 +95,5 @@ int PrintableLines::sync() {
     line_.clear();
     return out_ ? 0 : -1;
 }
+
+} // namespace orivex::batch

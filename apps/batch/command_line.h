@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace orivex::batch {
+
 // What the batch commands of the programs share: one line for every fault,
 // after the program's name, and an exit code of 2 for bad input or usage, 1
 // for a failure of the system.
@@ -46,3 +48,5 @@ class PrintableLines : private std::streambuf, public std::ostream {
     std::ostream& out_;
     std::string line_;
 };
+
+} // namespace orivex::batch

@@ -10,9 +10,14 @@
 #include <utility>
 #include <vector>
 
+using orivex::batch::BatchCommand;
+using orivex::batch::CommandRunner;
+using orivex::batch::badInput;
 using orivex::platform::orivexVersionText;
 
-using namespace oriconv::commands;
+namespace orivex::oriconv {
+
+using namespace orivex::oriconv::commands;
 
 int runOriconvBatch(const std::vector<std::string>& arguments, std::ostream& out,
                     std::ostream& err) {
@@ -73,3 +78,5 @@ int runOriconvBatch(int argc, char** argv, std::ostream& out, std::ostream& err)
         arguments.emplace_back(argv[i]);
     return runOriconvBatch(arguments, out, err);
 }
+
+} // namespace orivex::oriconv

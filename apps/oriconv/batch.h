@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace orivex::oriconv {
+
 // ORICONV's command line:
 //   oriconv import TABLE [-o NAME.ORX] [--hemisphere lower|upper|both] [--title TEXT]
 //                  [--delimiter D] [--decimal-comma] [--columns A[,B]] [--convention C]
@@ -17,3 +19,5 @@
 int runOriconvBatch(const std::vector<std::string>& arguments, std::ostream& out,
                     std::ostream& err);
 int runOriconvBatch(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+} // namespace orivex::oriconv

@@ -22,6 +22,8 @@ using orivex::platform::failWith;
 using orivex::platform::findFileIgnoringCase;
 using orivex::platform::screenColumns;
 
+namespace orivex::oriconv {
+
 using namespace stereonet;
 
 namespace {
@@ -141,3 +143,5 @@ void runOriconv(Console& console) {
     console.writeAt(25, 22, "PRESS ANY KEY TO CONTINUE");
     readOrdinaryKey(console);
 }
+
+} // namespace orivex::oriconv

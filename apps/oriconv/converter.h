@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace orivex::oriconv {
+
 // What one ORICONV run works with.
 struct ConversionState {
     std::string name;       // the first 8 characters typed, as typed
@@ -32,3 +34,5 @@ long convertLegacyData(orivex::platform::InputFile& input, const std::string& he
 
 // The whole program: the screen, the name, the hemisphere, the conversion.
 void runOriconv(orivex::platform::Console& console);
+
+} // namespace orivex::oriconv

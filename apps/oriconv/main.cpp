@@ -7,6 +7,9 @@
 
 #include <iostream>
 
+using orivex::batch::PrintableLines;
+using orivex::oriconv::runOriconv;
+using orivex::oriconv::runOriconvBatch;
 using orivex::platform::TerminalConsole;
 using orivex::platform::installInterruptHandlers;
 using orivex::platform::runProgram;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orivex::oriprep {
+
 // Everything one run of ORIPREP keeps from file to file: the console, the
 // open data file and what is known about it. Passed by reference to every
 // screen.
@@ -52,3 +54,5 @@ struct EntryPage {
     // untouched datum is copied as it stands, keeping every digit.
     std::array<std::string, orivex::platform::screenRows + 1> lineAsRead{};
 };
+
+} // namespace orivex::oriprep

@@ -10,6 +10,8 @@ using orivex::ui::showKeyedText;
 using orivex::platform::Console;
 using orivex::platform::keyEnter;
 
+namespace orivex::oriprep {
+
 using namespace stereonet;
 
 namespace {
@@ -77,3 +79,5 @@ std::string readEntryField(Console& console, int column, int row, int width, Ent
 void showKeyLetter(Console& console, int column, int row, std::string_view text) {
     showKeyedText(console, column, row, text, KeyMark::Bright);
 }
+
+} // namespace orivex::oriprep

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace orivex::oriprep {
+
 // The keys an ORIPREP field accepts, with a set for the first key after the
 // field is drawn and one for every later key.
 using EntryFieldKind = unsigned char;
@@ -38,3 +40,5 @@ std::string readEntryField(orivex::platform::Console& console, int column, int r
 // Writes text at (column, row) with its first character, the key that
 // selects it, in high intensity and the rest in low intensity.
 void showKeyLetter(orivex::platform::Console& console, int column, int row, std::string_view text);
+
+} // namespace orivex::oriprep

@@ -15,6 +15,8 @@ using orivex::platform::InterruptsHeldForKeyWait;
 using orivex::platform::ProgramExit;
 using orivex::platform::printableText;
 
+namespace orivex::oriprep {
+
 using namespace stereonet;
 
 namespace {
@@ -329,3 +331,5 @@ void enterSpecialStrikeData(EntryContext& context, MenuState& menu) {
     layout.symbolLetter = 'G';
     runEntryScreen(context, menu, layout);
 }
+
+} // namespace orivex::oriprep

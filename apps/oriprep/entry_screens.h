@@ -2,6 +2,8 @@
 
 #include "apps/oriprep/entry_context.h"
 
+namespace orivex::oriprep {
+
 // The four measurement entry screens of the main menu. Each returns when the
 // user types "Q"; every datum typed is then in the data file and dataCount
 // equals the number of data lines. kind is 'L' (lines) or 'P' (planes by
@@ -22,3 +24,5 @@ double angleFromText(const std::string& text);
 
 // The digits a NUMBER needs.
 int digitsOf(long long number);
+
+} // namespace orivex::oriprep

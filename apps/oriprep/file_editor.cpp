@@ -18,6 +18,8 @@ using orivex::platform::InputFile;
 using orivex::platform::OutputFile;
 using orivex::platform::ScratchFileGuard;
 
+namespace orivex::oriprep {
+
 using namespace stereonet;
 
 namespace {
@@ -205,3 +207,5 @@ bool editFile(EntryContext& context, MenuState& menu) {
     context.dataFile.openForAppending(context.dataFilePath);
     return true;
 }
+
+} // namespace orivex::oriprep

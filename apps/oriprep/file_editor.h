@@ -2,6 +2,8 @@
 
 #include "apps/oriprep/entry_context.h"
 
+namespace orivex::oriprep {
+
 // The name of the editor's scratch file in the current directory.
 inline constexpr const char* editScratchFileName = "ORIPREPQ";
 // The longest header the editor keeps when it rewrites a file: what ORIVEX
@@ -27,3 +29,5 @@ void drawEditHeading(orivex::platform::Console& console);
 // The prompt loop on row 25 for the page shown on rows 4 to 23; returns
 // when the user types 0.
 void editPage(EntryContext& context, MenuState& menu, EntryPage& page);
+
+} // namespace orivex::oriprep

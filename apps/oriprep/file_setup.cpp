@@ -21,6 +21,8 @@ using orivex::platform::endOfFileCharacter;
 using orivex::platform::endProgram;
 using orivex::platform::failWith;
 
+namespace orivex::oriprep {
+
 using namespace stereonet;
 
 namespace {
@@ -230,3 +232,5 @@ void setUpDataFile(EntryContext& context) {
     context.dataFile.appendWhole(
         headerLineText(HeaderLine{context.hemisphere, context.headerMark, context.header}));
 }
+
+} // namespace orivex::oriprep

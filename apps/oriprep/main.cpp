@@ -6,6 +6,8 @@
 #include <iostream>
 #include <string_view>
 
+using orivex::oriprep::EntryContext;
+using orivex::oriprep::runOriprep;
 using orivex::platform::TerminalConsole;
 using orivex::platform::orivexVersionText;
 using orivex::platform::runProgram;

@@ -12,6 +12,8 @@ using orivex::ui::readChoiceKey;
 
 using orivex::platform::Console;
 
+namespace orivex::oriprep {
+
 using namespace stereonet;
 
 namespace {
@@ -115,3 +117,5 @@ void runOriprep(EntryContext& context) {
             return;
     }
 }
+
+} // namespace orivex::oriprep

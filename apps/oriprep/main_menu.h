@@ -2,6 +2,8 @@
 
 #include "apps/oriprep/entry_context.h"
 
+namespace orivex::oriprep {
+
 // ORIPREP from its banner to the answer N: one data file per cycle.
 void runOriprep(EntryContext& context);
 
@@ -10,3 +12,5 @@ void mainMenu(EntryContext& context);
 
 // "Do you want to prepare another file? (Y/N) "; true on Y.
 bool askForAnotherFile(orivex::platform::Console& console);
+
+} // namespace orivex::oriprep

@@ -11,7 +11,12 @@
 #include <utility>
 #include <vector>
 
+using orivex::batch::BatchCommand;
+using orivex::batch::CommandRunner;
+using orivex::batch::badInput;
 using orivex::platform::orivexVersionText;
+
+namespace orivex::app {
 
 using namespace orivex::commands;
 
@@ -88,3 +93,5 @@ int runBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
         arguments.emplace_back(argv[i]);
     return runBatch(arguments, out, err);
 }
+
+} // namespace orivex::app

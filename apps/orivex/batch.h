@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace orivex::app {
+
 // ORIVEX's command line: `orivex plot DATA... -o OUTPUT [options]`,
 // `orivex --help`, `orivex plot --help`, `orivex --version`.
 //
@@ -22,3 +24,5 @@ int runBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
 // where runBatch would start plotting. Nothing is written to any file.
 int checkBatchArguments(const std::vector<std::string>& arguments, std::ostream& out,
                         std::ostream& err);
+
+} // namespace orivex::app

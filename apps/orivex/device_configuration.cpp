@@ -18,6 +18,8 @@ using orivex::ui::existingFileName;
 using orivex::platform::ReplacementFile;
 using orivex::platform::endProgram;
 
+namespace orivex::app {
+
 using namespace stereonet;
 
 namespace {
@@ -132,3 +134,5 @@ void saveDeviceConfiguration(DiagramParameters& p) {
     file.writeLine(p.average);
     file.commit();
 }
+
+} // namespace orivex::app

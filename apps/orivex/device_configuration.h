@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace orivex::app {
+
 // "ORIVEX.INP": the device lines (ports, printer pitch, plotter model) and
 // the form's starting values.
 inline const std::string deviceConfigurationFileName = "ORIVEX.INP";
@@ -18,3 +20,5 @@ void loadDeviceConfiguration(DiagramParameters& parameters);
 // Writes the file from parameters, replacing the old one whole;
 // keepAsDefaults is stored (and left) as "No ".
 void saveDeviceConfiguration(DiagramParameters& parameters);
+
+} // namespace orivex::app

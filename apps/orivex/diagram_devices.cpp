@@ -11,6 +11,8 @@ using orivex::devices::PortKind;
 using orivex::devices::PrinterCanvas;
 using orivex::devices::ScreenCanvas;
 
+namespace orivex::app {
+
 using namespace stereonet;
 
 DiagramDevice chooseDiagramDevice(PlotContext& context) {
@@ -32,3 +34,5 @@ DiagramDevice chooseDiagramDevice(PlotContext& context) {
     }
     return device;
 }
+
+} // namespace orivex::app

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace orivex::app {
+
 // The device of one diagram as the form chose it: the port it writes to
 // (none for the screen) and its canvas.
 struct DiagramDevice {
@@ -14,3 +16,5 @@ struct DiagramDevice {
 };
 
 DiagramDevice chooseDiagramDevice(PlotContext& context);
+
+} // namespace orivex::app

@@ -11,6 +11,8 @@ using orivex::platform::OutputFile;
 using orivex::platform::failWith;
 using orivex::platform::findFileIgnoringCase;
 
+namespace orivex::app {
+
 using namespace stereonet;
 
 namespace {
@@ -68,3 +70,5 @@ void releaseDiagramFiles(PlotContext& context) {
     putOutputInPlace(files.matrixFile, files.matrixOutput);
     putOutputInPlace(files.rotatedFile, files.rotatedOutput);
 }
+
+} // namespace orivex::app

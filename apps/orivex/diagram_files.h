@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace orivex::app {
+
 // Where an output file of the diagram goes once it is complete. The matrix
 // and rotated-data files replace files of their names; they are written
 // under a temporary name beside them and put in place when the diagram's
@@ -42,3 +44,5 @@ void completeRotatedFile(PlotContext& context);
 // The end of every diagram: closes the data file, closes and erases the
 // scratch record file, puts the matrix and rotated-data files in place.
 void releaseDiagramFiles(PlotContext& context);
+
+} // namespace orivex::app

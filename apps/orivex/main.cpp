@@ -7,6 +7,10 @@
 
 #include <iostream>
 
+using orivex::app::PlotContext;
+using orivex::app::runBatch;
+using orivex::app::runOrivex;
+using orivex::batch::PrintableLines;
 using orivex::platform::SdlGraphicsScreen;
 using orivex::platform::TerminalConsole;
 using orivex::platform::installInterruptHandlers;

@@ -28,6 +28,8 @@ using orivex::ui::showKeyedText;
 using orivex::platform::Console;
 using orivex::platform::endProgram;
 
+namespace orivex::app {
+
 using namespace stereonet;
 
 void showStartupBanner(PlotContext& context) {
@@ -196,3 +198,5 @@ void runOrivex(PlotContext& context) {
     }
     context.console.clearScreen();
 }
+
+} // namespace orivex::app

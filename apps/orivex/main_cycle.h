@@ -7,6 +7,8 @@
 
 #include "apps/orivex/plot_context.h"
 
+namespace orivex::app {
+
 // ORIVEX from start-up to the answer N: one diagram per pass.
 void runOrivex(PlotContext& context);
 
@@ -37,3 +39,5 @@ void drawDiagram(PlotContext& context, stereonet::DensityMatrix* counts);
 void plotDiagram(PlotContext& context);
 // "Do you wish to plot another diagram (Y/N)?"; true on Y.
 bool askForAnotherDiagram(PlotContext& context);
+
+} // namespace orivex::app

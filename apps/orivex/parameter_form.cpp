@@ -32,6 +32,8 @@ using orivex::platform::Console;
 using orivex::platform::endProgram;
 using orivex::platform::findFileIgnoringCase;
 
+namespace orivex::app {
+
 using namespace stereonet;
 
 namespace {
@@ -592,3 +594,5 @@ void editDiagramParameters(PlotContext& context) {
         }
     }
 }
+
+} // namespace orivex::app

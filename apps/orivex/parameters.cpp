@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace orivex::app {
+
 using namespace stereonet;
 
 void applyDefaultParameters(DiagramParameters& p) {
@@ -66,3 +68,5 @@ stereonet::DiagramSettings diagramSettings(const DiagramParameters& p) {
     settings.classicCone = true;
     return settings;
 }
+
+} // namespace orivex::app

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orivex::app {
+
 enum class OutputDevice : std::uint8_t { Screen = 1, Printer = 2, Plotter = 3 };
 
 using stereonet::maxContourLevels;
@@ -57,3 +59,5 @@ void deriveNumericParameters(DiagramParameters& parameters);
 
 // The one place where the form's texts become the diagram's typed settings.
 stereonet::DiagramSettings diagramSettings(const DiagramParameters& parameters);
+
+} // namespace orivex::app

@@ -10,6 +10,8 @@
 
 namespace orivex::platform { class GraphicsScreen; }
 
+namespace orivex::app {
+
 // Everything one run of ORIVEX keeps between its stages: the console, the
 // form's settings as texts, the diagram made from them, the graphics screen
 // and the diagram's open files. Passed by reference to every stage.
@@ -25,3 +27,5 @@ struct PlotContext {
     orivex::platform::GraphicsScreen* graphicsScreen = nullptr;
     DiagramFiles files;
 };
+
+} // namespace orivex::app

@@ -12,6 +12,8 @@ using orivex::platform::createFixedNameFile;
 using orivex::platform::failWith;
 using orivex::platform::failWithErrno;
 
+namespace orivex::app {
+
 using namespace stereonet;
 
 namespace {
@@ -244,3 +246,5 @@ void ScratchRecordFile::closeAndErase() {
     recordCount_ = 0;
     reading_ = false;
 }
+
+} // namespace orivex::app

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace orivex::app {
+
 // The scratch record file of one diagram: the ordinary data after loading.
 inline const std::string scratchFileName = "ORIVEX.WKS";
 constexpr int orientationRecordSize = 13;
@@ -87,3 +89,5 @@ void forEachScratchRecord(ScratchRecordFile& scratch, std::int32_t count, Visit 
         visit(record);
     }
 }
+
+} // namespace orivex::app

@@ -7,6 +7,8 @@
 
 #include <iostream>
 
+using orivex::app::runBatch;
+using orivex::batch::PrintableLines;
 using orivex::platform::installInterruptHandlers;
 
 int main(int argc, char** argv) {

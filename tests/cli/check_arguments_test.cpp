@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+using orivex::app::checkBatchArguments;
+using orivex::app::runBatch;
+
 namespace {
 
 // The checking step alone, as the fuzz target runs it: the answers of the

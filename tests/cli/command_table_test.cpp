@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+using orivex::app::checkBatchArguments;
+using orivex::batch::BatchCommand;
+
 namespace {
 
 struct Checked {

@@ -24,12 +24,17 @@
 #include <unistd.h>
 #include <vector>
 
+using orivex::app::DiagramDevice;
+using orivex::app::DiagramParameters;
+using orivex::app::OutputDevice;
+using orivex::app::PlotContext;
+using orivex::app::chooseDiagramDevice;
+using orivex::app::diagramSettings;
 using orivex::devices::PlotterCanvas;
 using orivex::devices::PortFile;
 using orivex::devices::PortKind;
 using orivex::devices::PrinterCanvas;
 using orivex::devices::portFileName;
-
 using orivex::platform::GraphicsDisplay;
 using orivex::platform::ProgramExit;
 using orivex::platform::ScreenBuffer;

@@ -23,7 +23,7 @@
 // a new user and the device, diameter and title a test asks for. The ports
 // are files of that folder.
 struct DiagramSetting {
-    OutputDevice device = OutputDevice::Plotter;
+    orivex::app::OutputDevice device = orivex::app::OutputDevice::Plotter;
     std::string plotterModel = "HP7475";
     double diameter = 100.0;
     std::string title = "Test";
@@ -38,7 +38,7 @@ struct DiagramSetting {
 
 struct DiagramFixture {
     explicit DiagramFixture(const DiagramSetting& setting) {
-        DiagramParameters& p = context.parameters;
+        orivex::app::DiagramParameters& p = context.parameters;
         p.diameter = setting.diameter;
         p.gridSize = 50;
         p.rotate = "No ";
@@ -58,7 +58,7 @@ struct DiagramFixture {
         p.title = setting.title;
         p.figure = setting.figure;
         p.plotHemisphere = setting.plotHemisphere;
-        context.diagram = stereonet::prepareDiagram(diagramSettings(p));
+        context.diagram = stereonet::prepareDiagram(orivex::app::diagramSettings(p));
         context.diagram.data.dataHemisphere = setting.dataHemisphere;
         context.diagram.data.sampleSize = setting.sampleSize;
     }
@@ -67,14 +67,14 @@ struct DiagramFixture {
     // next), started for the diagram with its header written.
     void startDiagram() {
         if (!device.canvas)
-            device = chooseDiagramDevice(context);
+            device = orivex::app::chooseDiagramDevice(context);
         drawing_ = std::make_unique<stereonet::Drawing>(context.diagram, *device.canvas);
         stereonet::startDrawing(*drawing_);
     }
     // The device's finish, then the end of the diagram's files.
     void finishDiagram() {
         device.canvas->finish(context.diagram);
-        releaseDiagramFiles(context);
+        orivex::app::releaseDiagramFiles(context);
     }
 
     stereonet::Drawing& drawing() { return *drawing_; }
@@ -99,8 +99,8 @@ struct DiagramFixture {
 
     TemporaryFolder folder;
     orivex::platform::ScreenBuffer console;
-    PlotContext context{console};
-    DiagramDevice device;
+    orivex::app::PlotContext context{console};
+    orivex::app::DiagramDevice device;
 
   private:
     std::unique_ptr<stereonet::Drawing> drawing_;
@@ -141,7 +141,7 @@ inline std::vector<Segment> segments(const std::vector<PenMove>& moves) {
 
 // Ordinary data as loading leaves them: in the scratch record file of the
 // current folder, counted in sampleSize.
-inline void storeOrdinaryData(PlotContext& context,
+inline void storeOrdinaryData(orivex::app::PlotContext& context,
                               const std::vector<stereonet::OrientationRecord>& records) {
     context.files.scratchFile.create();
     for (const stereonet::OrientationRecord& record : records)

@@ -9,6 +9,8 @@
 #include <map>
 #include <numbers>
 
+using orivex::app::OutputDevice;
+using orivex::app::PlotContext;
 using orivex::devices::PrinterCanvas;
 
 using namespace stereonet;

@@ -12,6 +12,8 @@
 #include <map>
 #include <numbers>
 
+using orivex::app::orientationRecordSize;
+using orivex::app::scratchFileName;
 using orivex::platform::ProgramExit;
 
 using namespace stereonet;

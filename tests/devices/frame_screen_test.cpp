@@ -9,6 +9,7 @@
 
 #include <climits>
 
+using orivex::app::OutputDevice;
 using orivex::platform::GraphicsDisplay;
 using orivex::platform::ScriptExhausted;
 using orivex::platform::SdlGraphicsScreen;

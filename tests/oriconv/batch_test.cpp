@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+using orivex::batch::BatchCommand;
+using orivex::oriconv::runOriconvBatch;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -166,7 +169,7 @@ TEST(OriconvBatch, ATitleBeyondAsciiMustFitTheHeadersBytes) {
 // Every command of oriconv's table: its --help, listed in oriconv --help,
 // and the refusal of an option it does not take.
 TEST(OriconvCommandTable, EveryCommandHasItsHelpAndRefusesAnUnknownOption) {
-    const auto& commands = oriconv::commands::convertCommands();
+    const auto& commands = orivex::oriconv::commands::convertCommands();
     ASSERT_EQ(commands.size(), 3u);
     const BatchRun all = run({"--help"});
     EXPECT_EQ(all.exitCode, 0);

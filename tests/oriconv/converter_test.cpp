@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using orivex::oriconv::runOriconv;
 using orivex::platform::InputFile;
 using orivex::platform::ProgramExit;
 using orivex::platform::ScreenBuffer;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using orivex::oriconv::runOriconvBatch;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -3,6 +3,18 @@
 
 #include <gtest/gtest.h>
 
+using orivex::oriprep::EntryFieldKind;
+using orivex::oriprep::entryDirection;
+using orivex::oriprep::entryEditorDirection;
+using orivex::oriprep::entryEditorLineSymbol;
+using orivex::oriprep::entryEditorPlaneSymbol;
+using orivex::oriprep::entryFileName;
+using orivex::oriprep::entryFirstAngle;
+using orivex::oriprep::entrySecondAngle;
+using orivex::oriprep::entrySymbol;
+using orivex::oriprep::entryUnsignedNumber;
+using orivex::oriprep::readEntryField;
+using orivex::oriprep::showKeyLetter;
 using orivex::platform::ScreenBuffer;
 using orivex::platform::ScriptExhausted;
 

@@ -9,6 +9,13 @@
 #include <sys/resource.h>
 #include <vector>
 
+using orivex::oriprep::EntryContext;
+using orivex::oriprep::MenuState;
+using orivex::oriprep::directionFitsStrike;
+using orivex::oriprep::enterLinearOrAzimuthData;
+using orivex::oriprep::enterSpecialLinearOrAzimuthData;
+using orivex::oriprep::enterSpecialStrikeData;
+using orivex::oriprep::enterStrikeData;
 using orivex::platform::ProgramExit;
 using orivex::platform::ScreenBuffer;
 using orivex::platform::ScriptExhausted;

@@ -47,8 +47,8 @@ template <typename Screen = orivex::platform::ScreenBuffer> struct OpenDataFile 
 
     TemporaryFolder folder;
     Screen screen;
-    EntryContext context{screen};
-    MenuState menu;
+    orivex::oriprep::EntryContext context{screen};
+    orivex::oriprep::MenuState menu;
 };
 
 // n data lines "  k.0  10.0 L N" for k = 1 to n (plain newlines).

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+using orivex::oriprep::EntryPage;
+using orivex::oriprep::editFile;
+using orivex::oriprep::editPage;
 using orivex::platform::FileError;
 using orivex::platform::OutputFile;
 using orivex::platform::ProgramExit;

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+using orivex::oriprep::EntryContext;
+using orivex::oriprep::setUpDataFile;
 using orivex::platform::ProgramExit;
 using orivex::platform::ScreenBuffer;
 using orivex::platform::ScriptExhausted;

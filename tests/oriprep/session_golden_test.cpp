@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+using orivex::oriprep::EntryContext;
+using orivex::oriprep::runOriprep;
 using orivex::platform::InputFile;
 using orivex::platform::ScreenBuffer;
 using orivex::platform::ScriptExhausted;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+using orivex::app::PlotContext;
+using orivex::app::showTitleAndChooseDataFile;
 using orivex::platform::ProgramExit;
 using orivex::platform::ScreenBuffer;
 using orivex::platform::ScriptExhausted;

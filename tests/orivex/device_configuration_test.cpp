@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+using orivex::app::DiagramParameters;
+using orivex::app::OutputDevice;
+using orivex::app::applyDefaultParameters;
+using orivex::app::loadDeviceConfiguration;
+using orivex::app::saveDeviceConfiguration;
 using orivex::platform::ProgramExit;
 using orivex::platform::programEndOf;
 

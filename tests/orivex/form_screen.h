@@ -13,8 +13,8 @@
 // defaults with FOLD.ORX as the data file.
 struct FormOnScreen {
     FormOnScreen() {
-        applyDefaultParameters(p);
-        deriveNumericParameters(p);
+        orivex::app::applyDefaultParameters(p);
+        orivex::app::deriveNumericParameters(p);
         p.dataFileName = "FOLD.ORX";
     }
     FormOnScreen(const FormOnScreen&) = delete;
@@ -26,7 +26,7 @@ struct FormOnScreen {
         screen.typeLine(title);
         screen.typeKeys(keys);
         try {
-            editDiagramParameters(context);
+            orivex::app::editDiagramParameters(context);
             return true;
         } catch (const orivex::platform::ScriptExhausted&) {
             return false;
@@ -34,8 +34,8 @@ struct FormOnScreen {
     }
 
     orivex::platform::ScreenBuffer screen;
-    PlotContext context{screen};
-    DiagramParameters& p = context.parameters;
+    orivex::app::PlotContext context{screen};
+    orivex::app::DiagramParameters& p = context.parameters;
 };
 
 // An 80-column row with each text placed from its column.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+using orivex::app::checkDataFileHemisphere;
 using orivex::platform::ProgramExit;
 using orivex::platform::ScreenBuffer;
 

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+using orivex::app::DiagramParameters;
+using orivex::app::OutputDevice;
+
 namespace {
 
 struct RangeCase {

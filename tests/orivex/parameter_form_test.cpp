@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+using orivex::app::DiagramParameters;
+using orivex::app::OutputDevice;
+using orivex::app::editDiagramParameters;
 using orivex::platform::ProgramExit;
 using orivex::platform::ScreenBuffer;
 using orivex::platform::ScriptExhausted;

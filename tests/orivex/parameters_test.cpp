@@ -4,6 +4,11 @@
 
 #include <string>
 
+using orivex::app::DiagramParameters;
+using orivex::app::OutputDevice;
+using orivex::app::applyDefaultParameters;
+using orivex::app::deriveNumericParameters;
+
 using namespace stereonet;
 
 TEST(DiagramParameterDefaults, FillEveryFieldOfTheTable) {

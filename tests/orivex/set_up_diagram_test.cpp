@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <string>
 
+using orivex::app::DiagramParameters;
+using orivex::app::OutputDevice;
+using orivex::app::PlotContext;
+using orivex::app::diagramSettings;
+using orivex::app::setUpDiagram;
 using orivex::platform::ProgramExit;
 using orivex::platform::ScreenBuffer;
 using orivex::platform::ScriptExhausted;

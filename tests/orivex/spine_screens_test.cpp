@@ -6,6 +6,10 @@
 
 #include <string>
 
+using orivex::app::PlotContext;
+using orivex::app::askForAnotherDiagram;
+using orivex::app::showStartupBanner;
+using orivex::app::showTitleAndChooseDataFile;
 using orivex::platform::ScreenBuffer;
 using orivex::platform::ScriptExhausted;
 

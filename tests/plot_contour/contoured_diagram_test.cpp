@@ -19,8 +19,16 @@
 #include <utility>
 #include <vector>
 
+using orivex::app::DiagramParameters;
+using orivex::app::OutputDevice;
+using orivex::app::PlotContext;
+using orivex::app::countDiagram;
+using orivex::app::diagramSettings;
+using orivex::app::drawDiagram;
+using orivex::app::loadDiagramData;
+using orivex::app::openDiagramFiles;
+using orivex::app::plotDiagram;
 using orivex::devices::ScreenCanvas;
-
 using orivex::platform::GraphicsDisplay;
 using orivex::platform::ProgramExit;
 using orivex::platform::ScreenBuffer;

@@ -19,6 +19,13 @@
 #include <unistd.h>
 #include <vector>
 
+using orivex::app::DiagramParameters;
+using orivex::app::PlotContext;
+using orivex::app::completeMatrixFile;
+using orivex::app::diagramSettings;
+using orivex::app::loadDiagramData;
+using orivex::app::openDiagramFiles;
+using orivex::app::releaseDiagramFiles;
 using orivex::platform::ProgramExit;
 using orivex::platform::ScreenBuffer;
 using orivex::platform::failWith;

@@ -11,6 +11,11 @@
 #include <random>
 #include <vector>
 
+using orivex::app::ScratchRecordFile;
+using orivex::app::StoredReal;
+using orivex::app::decodeStoredReal;
+using orivex::app::encodeStoredReal;
+using orivex::app::isStorableReal;
 using orivex::platform::ProgramExit;
 using orivex::platform::failWith;
 using orivex::platform::installInterruptHandlers;

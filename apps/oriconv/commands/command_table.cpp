@@ -1,6 +1,8 @@
 #include "apps/oriconv/commands/command_table.h"
 
-namespace oriconv::commands {
+using orivex::batch::BatchCommand;
+
+namespace orivex::oriconv::commands {
 
 const std::vector<BatchCommand>& convertCommands() {
     static const std::vector<BatchCommand> commands = {
@@ -11,4 +13,4 @@ const std::vector<BatchCommand>& convertCommands() {
     return commands;
 }
 
-} // namespace oriconv::commands
+} // namespace orivex::oriconv::commands

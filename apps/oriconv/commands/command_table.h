@@ -4,13 +4,13 @@
 
 #include <vector>
 
-namespace oriconv::commands {
+namespace orivex::oriconv::commands {
 
 // Every command of oriconv, in the order --help lists them.
-const std::vector<BatchCommand>& convertCommands();
+const std::vector<orivex::batch::BatchCommand>& convertCommands();
 
-BatchCommand importCommand();
-BatchCommand exportCommand();
-BatchCommand dtaCommand();
+orivex::batch::BatchCommand importCommand();
+orivex::batch::BatchCommand exportCommand();
+orivex::batch::BatchCommand dtaCommand();
 
-} // namespace oriconv::commands
+} // namespace orivex::oriconv::commands

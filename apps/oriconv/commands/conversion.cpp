@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace oriconv::commands {
+namespace orivex::oriconv::commands {
 
 std::string hemisphereOption(const std::string& text) {
     if (const auto hemisphere = stereonet::hemisphereOfName(lowerCase(text)))
@@ -89,7 +89,7 @@ void readingAsShown(const std::string& input, const std::function<void()>& step)
 }
 
 int exitCodeOf(const std::string& subject, std::ostream& err, const std::function<void()>& step) {
-    return ::exitCodeOf("oriconv", subject, err, step);
+    return orivex::batch::exitCodeOf("oriconv", subject, err, step);
 }
 
-} // namespace oriconv::commands
+} // namespace orivex::oriconv::commands

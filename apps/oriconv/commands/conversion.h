@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace oriconv::commands {
+namespace orivex::oriconv::commands {
 
 // The data file's word ("Lower", "Upper", "Both ") of the hemisphere named.
 std::string hemisphereOption(const std::string& text);
@@ -48,4 +48,4 @@ void readingAsShown(const std::string& input, const std::function<void()>& step)
 // A fault of the step as its one line after "oriconv: ", and its exit code.
 int exitCodeOf(const std::string& subject, std::ostream& err, const std::function<void()>& step);
 
-} // namespace oriconv::commands
+} // namespace orivex::oriconv::commands

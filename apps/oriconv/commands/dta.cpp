@@ -9,10 +9,13 @@
 #include <memory>
 #include <string>
 
+using orivex::batch::BatchCommand;
+using orivex::batch::CommandRunner;
+using orivex::oriconv::convertLegacyData;
 using orivex::platform::InputFile;
 using orivex::platform::ReplacementFile;
 
-namespace oriconv::commands {
+namespace orivex::oriconv::commands {
 
 namespace {
 
@@ -58,4 +61,4 @@ BatchCommand dtaCommand() {
         }};
 }
 
-} // namespace oriconv::commands
+} // namespace orivex::oriconv::commands

@@ -11,11 +11,13 @@
 #include <memory>
 #include <string>
 
+using orivex::batch::BatchCommand;
+using orivex::batch::CommandRunner;
 using orivex::platform::InputFile;
 
 using namespace stereonet;
 
-namespace oriconv::commands {
+namespace orivex::oriconv::commands {
 
 namespace {
 
@@ -71,4 +73,4 @@ BatchCommand exportCommand() {
         }};
 }
 
-} // namespace oriconv::commands
+} // namespace orivex::oriconv::commands

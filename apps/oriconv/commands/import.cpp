@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
+using orivex::batch::BatchCommand;
+using orivex::batch::CommandRunner;
 using orivex::platform::InputFile;
 
 using namespace stereonet;
 
-namespace oriconv::commands {
+namespace orivex::oriconv::commands {
 
 namespace {
 
@@ -232,4 +234,4 @@ BatchCommand importCommand() {
         }};
 }
 
-} // namespace oriconv::commands
+} // namespace orivex::oriconv::commands

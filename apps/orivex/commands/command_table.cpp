@@ -1,5 +1,7 @@
 #include "apps/orivex/commands/command_table.h"
 
+using orivex::batch::BatchCommand;
+
 namespace orivex::commands {
 
 const std::vector<BatchCommand>& batchCommands() {

@@ -6,19 +6,19 @@
 
 namespace orivex::commands {
 
-using ::BatchCommand;
-using ::CommandRunner;
+using orivex::batch::BatchCommand;
+using orivex::batch::CommandRunner;
 
 // Every command of orivex, in the order --help lists them.
-const std::vector<BatchCommand>& batchCommands();
+const std::vector<orivex::batch::BatchCommand>& batchCommands();
 
-BatchCommand plotCommand();
-BatchCommand statsCommand();
-BatchCommand roseCommand();
-BatchCommand figureCommand();
-BatchCommand kinematicCommand();
-BatchCommand setsCommand();
-BatchCommand serveCommand();
-BatchCommand faultsCommand();
+orivex::batch::BatchCommand plotCommand();
+orivex::batch::BatchCommand statsCommand();
+orivex::batch::BatchCommand roseCommand();
+orivex::batch::BatchCommand figureCommand();
+orivex::batch::BatchCommand kinematicCommand();
+orivex::batch::BatchCommand setsCommand();
+orivex::batch::BatchCommand serveCommand();
+orivex::batch::BatchCommand faultsCommand();
 
 } // namespace orivex::commands

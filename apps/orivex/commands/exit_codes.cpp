@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+using orivex::batch::badInput;
+using orivex::batch::systemFailure;
 using orivex::devices::FigureFailure;
 
 namespace orivex::commands {
 
 int exitCodeOf(const std::string& subject, std::ostream& err, const std::function<void()>& step) {
-    return ::exitCodeOf("orivex", subject, err, [&] {
+    return orivex::batch::exitCodeOf("orivex", subject, err, [&] {
         try {
             step();
         } catch (const FigureFailure& failure) {

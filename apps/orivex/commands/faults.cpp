@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <memory>
 
+using orivex::batch::CommandRunner;
+using orivex::batch::exitCodeOf;
 using orivex::platform::InputFile;
 using orivex::platform::ReplacementFile;
 

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using orivex::batch::BatchCommand;
+using orivex::batch::CommandRunner;
 using orivex::devices::FigureFormat;
 using orivex::devices::figureFormatOfName;
 using orivex::devices::largestFigureWidth;

@@ -28,12 +28,13 @@
 #include <numbers>
 #include <optional>
 
+using orivex::batch::CommandRunner;
+using orivex::batch::exitCodeOf;
 using orivex::devices::FigureCanvas;
 using orivex::devices::FigureFailure;
 using orivex::devices::FigureFormat;
 using orivex::devices::ReplacementSink;
 using orivex::devices::figureFormatOfName;
-
 using orivex::platform::InputFile;
 using orivex::platform::ReplacementFile;
 

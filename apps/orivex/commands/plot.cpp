@@ -21,6 +21,8 @@
 
 #include <unistd.h>
 
+using orivex::batch::BatchCommand;
+using orivex::batch::CommandRunner;
 using orivex::platform::ReplacementFile;
 using orivex::platform::printableText;
 

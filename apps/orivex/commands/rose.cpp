@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using orivex::batch::BatchCommand;
+using orivex::batch::CommandRunner;
 using orivex::devices::FigureFormat;
 using orivex::devices::figureFormatOfName;
 using orivex::devices::largestDpi;
@@ -29,7 +31,6 @@ using orivex::devices::largestFigureWidth;
 using orivex::devices::largestPngWidth;
 using orivex::devices::smallestDpi;
 using orivex::devices::smallestFigureWidth;
-
 using orivex::platform::printableText;
 
 namespace fs = std::filesystem;

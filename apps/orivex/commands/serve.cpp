@@ -18,6 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
+using orivex::batch::BatchCommand;
+using orivex::batch::CommandRunner;
+using orivex::batch::systemFailure;
+
 extern char** environ;
 
 namespace fs = std::filesystem;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using orivex::batch::BatchCommand;
+using orivex::batch::CommandRunner;
 using orivex::platform::ReplacementFile;
 
 namespace fs = std::filesystem;

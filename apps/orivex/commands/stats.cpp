@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+using orivex::batch::BatchCommand;
+using orivex::batch::CommandRunner;
+
 namespace fs = std::filesystem;
 using stereonet::parseNumberToken;
 using stereonet::upperCaseText;
