@@ -15,9 +15,10 @@
 #include <memory>
 
 using orivex::batch::CommandRunner;
-using orivex::batch::exitCodeOf;
 using orivex::platform::InputFile;
 using orivex::platform::ReplacementFile;
+
+namespace orivex::commands {
 
 namespace fs = std::filesystem;
 using namespace stereonet;
@@ -122,10 +123,10 @@ CLI::App* addFaultsCommand(CLI::App& app, FaultsOptions& o) {
 
 int runFaults(const FaultsOptions& o, const CLI::App& command, std::ostream& out,
               std::ostream& err) {
-    return exitCodeOf("orivex", o.dataPath, err, [&] { run(o, command, out); });
+    return orivex::batch::exitCodeOf("orivex", o.dataPath, err, [&] { run(o, command, out); });
 }
 
-orivex::commands::BatchCommand orivex::commands::faultsCommand() {
+BatchCommand faultsCommand() {
     return {"faults", [](CLI::App& app) -> CommandRunner {
                 auto o = std::make_shared<FaultsOptions>();
                 CLI::App* command = addFaultsCommand(app, *o);
@@ -134,3 +135,5 @@ orivex::commands::BatchCommand orivex::commands::faultsCommand() {
                 };
             }};
 }
+
+} // namespace orivex::commands

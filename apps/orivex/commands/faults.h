@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+namespace orivex::commands {
+
 // `orivex faults DATA [options]`: the fault-slip data of a table, their
 // kinematic axes, the moment-tensor summation and the stress inversion
 // with its bootstrap, printed as text or JSON, the axes as a table on
@@ -28,3 +30,5 @@ CLI::App* addFaultsCommand(CLI::App& app, FaultsOptions& o);
 
 int runFaults(const FaultsOptions& o, const CLI::App& command, std::ostream& out,
               std::ostream& err);
+
+} // namespace orivex::commands

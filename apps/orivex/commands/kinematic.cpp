@@ -29,7 +29,6 @@
 #include <optional>
 
 using orivex::batch::CommandRunner;
-using orivex::batch::exitCodeOf;
 using orivex::devices::FigureCanvas;
 using orivex::devices::FigureFailure;
 using orivex::devices::FigureFormat;
@@ -37,6 +36,8 @@ using orivex::devices::ReplacementSink;
 using orivex::devices::figureFormatOfName;
 using orivex::platform::InputFile;
 using orivex::platform::ReplacementFile;
+
+namespace orivex::commands {
 
 namespace fs = std::filesystem;
 using namespace stereonet;
@@ -702,7 +703,7 @@ CLI::App* addKinematicCommand(CLI::App& app, KinematicOptions& o) {
 
 int runKinematic(const KinematicOptions& o, const CLI::App& command, std::ostream& out,
                  std::ostream& err) {
-    return exitCodeOf("orivex", "kinematic", err, [&] {
+    return orivex::batch::exitCodeOf("orivex", "kinematic", err, [&] {
         try {
             run(o, command, out);
         } catch (const FigureFailure& failure) {
@@ -711,7 +712,7 @@ int runKinematic(const KinematicOptions& o, const CLI::App& command, std::ostrea
     });
 }
 
-orivex::commands::BatchCommand orivex::commands::kinematicCommand() {
+BatchCommand kinematicCommand() {
     return {"kinematic", [](CLI::App& app) -> CommandRunner {
                 auto o = std::make_shared<KinematicOptions>();
                 CLI::App* command = addKinematicCommand(app, *o);
@@ -720,3 +721,5 @@ orivex::commands::BatchCommand orivex::commands::kinematicCommand() {
                 };
             }};
 }
+
+} // namespace orivex::commands

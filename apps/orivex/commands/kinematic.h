@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace orivex::commands {
+
 // `orivex kinematic DATA... --slope DIPDIR/DIP --friction PHI [options]`:
 // the kinematic analysis of a rock slope (planar and wedge sliding,
 // flexural and direct toppling) of the planes of the data files, printed
@@ -41,3 +43,5 @@ CLI::App* addKinematicCommand(CLI::App& app, KinematicOptions& o);
 // (nothing written), 1 for a failure of the system.
 int runKinematic(const KinematicOptions& o, const CLI::App& command, std::ostream& out,
                  std::ostream& err);
+
+} // namespace orivex::commands
