@@ -34,8 +34,11 @@ ExecutionContext::ExecutionContext(int threads, ThreadStarter starter)
 
 ExecutionContext::~ExecutionContext() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         stopping_ = true;
+        // The thread starting others adds them to threads_ until it sees
+        // stopping_.
+        prestarted_.wait(lock, [this] { return !prestarting_; });
     }
     workReady_.notify_all();
     // The threads are joined as they are destroyed, after they saw stopping_.
@@ -58,14 +61,66 @@ ExecutionContext::Scope::~Scope() {
     currentContext = previous_;
 }
 
+void ExecutionContext::prestart(int count) {
+    std::lock_guard lock(mutex_);
+    const int target = std::min(count, threadCount_);
+    if (prestarting_ || stopping_ || static_cast<int>(threads_.size()) + starting_ >= target)
+        return;
+    try {
+        if (target - static_cast<int>(threads_.size()) - starting_ > 1) {
+            prestartTarget_ = target;
+            prestarting_ = true;
+            threads_.push_back(starter_([this] { startOthersThenWork(); }));
+        } else {
+            threads_.push_back(starter_([this] { work(); }));
+        }
+    } catch (const std::system_error&) {
+        // The job tells it, if it still needs the thread.
+        prestarting_ = false;
+    }
+}
+
+void ExecutionContext::startOthersThenWork() {
+    currentContext = this;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_ || static_cast<int>(threads_.size()) + starting_ >= prestartTarget_)
+                break;
+            ++starting_;
+        }
+        std::jthread thread;
+        bool started = true;
+        try {
+            thread = starter_([this] { work(); });
+        } catch (const std::system_error&) {
+            started = false;
+        }
+        std::lock_guard lock(mutex_);
+        --starting_;
+        if (!started)
+            break;
+        threads_.push_back(std::move(thread));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        prestarting_ = false;
+    }
+    prestarted_.notify_all();
+    work();
+}
+
 void ExecutionContext::post(Job& job, int needed) {
     {
         std::lock_guard lock(mutex_);
-        const int running = static_cast<int>(threads_.size());
+        // Those prestart's first thread is still to start count too: it
+        // starts them while the caller goes on.
+        const int running = std::max(static_cast<int>(threads_.size()) + starting_,
+                                     prestarting_ ? prestartTarget_ : 0);
         const int idle = running - busy_;
         const int wanted = std::min(threadCount_, running + std::max(0, needed - idle));
-        while (static_cast<int>(threads_.size()) < wanted) {
-            const int worker = static_cast<int>(threads_.size());
+        while (static_cast<int>(threads_.size()) + starting_ < wanted) {
+            const int worker = static_cast<int>(threads_.size()) + starting_;
             try {
                 threads_.push_back(starter_([this] { work(); }));
             } catch (const std::system_error& failure) {

@@ -72,6 +72,13 @@ class ExecutionContext {
     // The context current on the calling thread, or nullptr.
     static ExecutionContext* current();
 
+    // Has up to count worker threads started for a job that is about to
+    // come: the first here, which starts the others while the caller goes
+    // on (starting a thread takes tens of microseconds on some machines).
+    // A thread that cannot be started ends this quietly; a job then starts
+    // what it needs itself, and tells its failure.
+    void prestart(int count);
+
     // Makes a context current on the calling thread for the scope's life
     // (the one before is current again after it).
     class Scope {
@@ -95,6 +102,8 @@ class ExecutionContext {
     // Runs pieces of job on the calling thread, or waits, until it is done.
     void finish(Job& job);
     void work();
+    // The first thread of prestart: the others, then its work.
+    void startOthersThenWork();
     Job* jobWithPiece();
     void runPiece(std::unique_lock<std::mutex>& lock, Job& job);
 
@@ -107,6 +116,12 @@ class ExecutionContext {
     std::vector<Job*> queue_;
     int busy_ = 0;
     bool stopping_ = false;
+    // Threads being started by prestart's first thread, which counts them
+    // with those started, and whether it is still starting them.
+    int starting_ = 0;
+    int prestartTarget_ = 0;
+    bool prestarting_ = false;
+    std::condition_variable prestarted_;
     std::vector<std::jthread> threads_;
 };
 
@@ -150,6 +165,8 @@ class WorkerPool {
     int size() const { return size_; }
     // The threads of its context started so far.
     int started() const { return context_->started(); }
+    // The context's threads for a job of this pool about to come.
+    void prestart() { context_->prestart(size_); }
     void start(std::size_t count, std::size_t pieceSize, Task task);
     // body run once on one of the context's threads while the caller goes
     // on (on the caller, in wait, if no thread has taken it by then).

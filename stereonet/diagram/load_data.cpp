@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -16,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
 
 using orivex::platform::InputFile;
 
@@ -413,8 +417,23 @@ template <typename Lines> class LineBatches {
         long lines = 0;
     };
 
+    // A batch's bytes in memory that the machine may give in pages of 2 MiB:
+    // the first reading of a batch then faults in two pages, not a thousand.
+    struct BatchTextFree {
+        void operator()(char* text) const { std::free(text); }
+    };
+    static std::unique_ptr<char[], BatchTextFree> batchText() {
+        constexpr std::size_t hugePage = std::size_t{2} << 20;
+        static_assert(batchBytes % hugePage == 0);
+        void* text = std::aligned_alloc(hugePage, batchBytes);
+        if (!text)
+            throw std::bad_alloc();
+        ::madvise(text, batchBytes, MADV_HUGEPAGE);
+        return std::unique_ptr<char[], BatchTextFree>(static_cast<char*>(text));
+    }
+
     struct Batch {
-        std::unique_ptr<char[]> text = std::make_unique_for_overwrite<char[]>(batchBytes);
+        std::unique_ptr<char[], BatchTextFree> text = batchText();
         // The bytes read, and the end of the whole lines among them.
         std::size_t size = 0;
         std::size_t cut = 0;
@@ -443,8 +462,19 @@ template <typename Lines> class LineBatches {
     // whole line (then all of them are carried).
     bool read(Batch& batch) {
         std::memcpy(batch.text.get(), carry_.data(), carry_.size());
-        batch.size = carry_.size() +
-                     file_.readBlock(batch.text.get() + carry_.size(), batchBytes - carry_.size());
+        batch.size = carry_.size();
+        if (!pool_) {
+            // The first bytes alone: when there are enough of them for the
+            // workers, their threads start while the rest is read.
+            const std::size_t first = std::min(parallelBytes, batchBytes - batch.size);
+            const std::size_t got = file_.readBlock(batch.text.get() + batch.size, first);
+            batch.size += got;
+            if (got == first && threads_ > 1) {
+                pool_ = std::make_unique<WorkerPool>(std::max(1, threads_ - 1));
+                pool_->prestart();
+            }
+        }
+        batch.size += file_.readBlock(batch.text.get() + batch.size, batchBytes - batch.size);
         const char* text = batch.text.get();
         batch.cut = 0;
         for (std::size_t k = batch.size; k-- > 0;) {

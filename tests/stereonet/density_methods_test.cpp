@@ -726,7 +726,7 @@ TEST(DensityMethods, SmallCapsReachTheNodesTheSquaresReach) {
             SCOPED_TRACE("grid " + std::to_string(grid) + " " +
                          std::string(densityMethodName(cap.method)) + " total " +
                          std::to_string(cap.total));
-            const Diagram diagram = diagramOf(cap.method, grid, 1, 1);
+            const Diagram diagram = diagramOf(cap.method, grid, 1);
             const DiagramGeometry& g = diagram.geometry;
             auto nodes = std::make_unique<NodeVectors>();
             prepareNodeVectors(*nodes, g);
@@ -798,4 +798,28 @@ TEST(DensityMethods, SmallCapsReachTheNodesTheSquaresReach) {
     // The cells were used, and the data reached nodes through them.
     EXPECT_GE(small, 15);
     EXPECT_GT(reached, 10000);
+}
+
+// The nodes by colatitude, which the count near the far pole searches:
+// every node inside once, highest colatitude first, on any grid.
+TEST(DensityMethods, TheNodesByColatitudeAreEveryNodeInsideInOrder) {
+    for (int grid : {10, 20, 37, 50, 100}) {
+        SCOPED_TRACE("grid " + std::to_string(grid));
+        const DiagramGeometry g = diagramOf(DensityMethod::Cone, grid, 1).geometry;
+        auto nodes = std::make_unique<NodeVectors>();
+        prepareNodeVectors(*nodes, g);
+        std::vector<int> listed;
+        for (std::size_t k = 0; k < nodes->byColatitude.size(); ++k) {
+            listed.push_back(nodes->byColatitude[k].second);
+            if (k > 0)
+                ASSERT_GE(nodes->byColatitude[k - 1].first, nodes->byColatitude[k].first) << k;
+        }
+        std::vector<int> inside;
+        for (int k = 0; k < densityMatrixSide * densityMatrixSide; ++k)
+            if (nodes->inside[static_cast<std::size_t>(k)])
+                inside.push_back(k);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, inside);
+        EXPECT_EQ(nodes->largestColatitude, nodes->byColatitude.front().first);
+    }
 }

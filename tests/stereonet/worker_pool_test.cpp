@@ -180,3 +180,49 @@ TEST(ExecutionContext, AsideFailureComesOutOfWait) {
     }
     EXPECT_EQ(done.load(), 50);
 }
+
+// prestart has the threads started while the caller goes on: never more
+// than the context has, a job right after uses them, a context ended at
+// once waits for the starting to stop, and a thread that cannot start
+// ends the starting quietly, to be told by the job that needs it.
+TEST(ExecutionContext, PrestartStartsTheThreadsBesideTheCaller) {
+    for (int threads : {1, 2, 6}) {
+        std::atomic<int> started{0};
+        {
+            ExecutionContext context(threads, failingAfter(1000, started));
+            context.prestart(64);
+            ExecutionContext::Scope scope(context);
+            WorkerPool pool(threads);
+            std::vector<std::atomic<int>> seen(3000);
+            pool.start(seen.size(), 10, [&](int, std::size_t first, std::size_t last) {
+                for (std::size_t k = first; k < last; ++k)
+                    ++seen[k];
+            });
+            pool.wait();
+            for (const std::atomic<int>& once : seen)
+                ASSERT_EQ(once.load(), 1);
+            EXPECT_LE(context.started(), threads);
+        }
+        EXPECT_LE(started.load(), threads);
+        {
+            ExecutionContext ended(threads);
+            ended.prestart(threads);
+        }
+    }
+    std::atomic<int> started{0};
+    ExecutionContext context(8, failingAfter(3, started));
+    EXPECT_NO_THROW(context.prestart(8));
+    ExecutionContext::Scope scope(context);
+    WorkerPool pool(8);
+    // The job may find the threads still starting or already failed; it
+    // runs either way, or tells the failure of the thread it starts.
+    std::atomic<std::size_t> total{0};
+    try {
+        pool.start(80, 1, [&](int, std::size_t first, std::size_t last) { total += last - first; });
+        pool.wait();
+        EXPECT_EQ(total.load(), 80u);
+    } catch (const std::system_error& failure) {
+        EXPECT_NE(std::string(failure.what()).find("starting thread"), std::string::npos);
+    }
+    EXPECT_LE(started.load(), 3);
+}
