@@ -518,13 +518,49 @@ void prepareNodeVectors(NodeVectors& nodes, const DiagramGeometry& geometry, Wor
     } else {
         makeRows(0, 0, static_cast<std::size_t>(rows));
     }
+    // The colatitude grows with the distance from the centre, so the nodes
+    // go in order of (i - c)^2 + (j - c)^2, placed by a count of each sum
+    // (sums apart by 1 or more are never close enough to swap their
+    // colatitudes); only the few of one sum, whose colatitudes may differ
+    // in the last bit, are sorted among themselves.
+    auto squaredOf = [c](int k) {
+        const int i = k % densityMatrixSide + 1 - c;
+        const int j = k / densityMatrixSide + 1 - c;
+        return i * i + j * j;
+    };
+    const int reach = std::max(geometry.lastIndex - c, c - 1);
+    std::vector<int> firstOfSum(static_cast<std::size_t>(2 * reach * reach + 2), 0);
+    std::size_t inside = 0;
     for (const auto& list : listed)
         for (const auto& node : list) {
             nodes.largestColatitude = std::max(nodes.largestColatitude, node.first);
-            nodes.byColatitude.push_back(node);
+            ++firstOfSum[static_cast<std::size_t>(squaredOf(node.second))];
+            ++inside;
         }
-    std::sort(nodes.byColatitude.begin(), nodes.byColatitude.end(),
-              [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::size_t start = 0;
+    for (std::size_t q = firstOfSum.size(); q-- > 0;) {
+        const auto count = static_cast<std::size_t>(firstOfSum[q]);
+        firstOfSum[q] = static_cast<int>(start);
+        start += count;
+    }
+    nodes.byColatitude.resize(inside);
+    std::vector<int> sumAt(inside);
+    for (const auto& list : listed)
+        for (const auto& node : list) {
+            const int q = squaredOf(node.second);
+            const auto place = static_cast<std::size_t>(firstOfSum[static_cast<std::size_t>(q)]++);
+            nodes.byColatitude[place] = node;
+            sumAt[place] = q;
+        }
+    for (std::size_t first = 0; first < inside;) {
+        std::size_t last = first + 1;
+        while (last < inside && sumAt[last] == sumAt[first])
+            ++last;
+        std::sort(nodes.byColatitude.begin() + static_cast<std::ptrdiff_t>(first),
+                  nodes.byColatitude.begin() + static_cast<std::ptrdiff_t>(last),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        first = last;
+    }
 }
 
 namespace {
