@@ -6,8 +6,8 @@
 
 #include "platform/files.h"
 #include "requests/plot_request.h"
-#include "stereonet/core/worker_pool.h"
 #include "stereonet/core/density_methods.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/diagram/density.h"
 #include "stereonet/formats/orx_format.h"
 

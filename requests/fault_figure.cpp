@@ -252,6 +252,22 @@ void drawFaultFigure(const FigureDescription& base, const FaultReport& report,
     drawFigureSets(figure, figureSets, outputPath, format);
 }
 
+FaultReport analysedFaultTable(InputFile& file, const std::string& shownPath,
+                               const FaultTableOptions& options,
+                               const FaultAnalysisSettings& settings,
+                               const std::string& stressOption) {
+    std::vector<Fault> faults = readFaultTable(file, options);
+    if (faults.empty())
+        refuse(shownPath + ": has no faults");
+    try {
+        return analyseFaults(std::move(faults), settings);
+    } catch (const Error& error) {
+        if (error.context() != "stress")
+            throw;
+        refuse(stressOption + ": " + error.reason());
+    }
+}
+
 void plotFaultTable(const orivex::commands::PlotOptions& o,
                     const orivex::commands::PlotRequest& request) {
     using namespace orivex::commands;
@@ -279,17 +295,7 @@ void plotFaultTable(const orivex::commands::PlotOptions& o,
             refuse(request.common.outputPath + ": is the data file being plotted");
     }
     InputFile file(dataPath == "-" ? standardInputPath : dataPath);
-    std::vector<Fault> faults = readFaultTable(file, options);
-    if (faults.empty())
-        refuse(dataPath + ": has no faults");
-    FaultReport report;
-    try {
-        report = analyseFaults(std::move(faults), settings);
-    } catch (const Error& error) {
-        if (error.context() != "stress")
-            throw;
-        refuse("--stress: " + error.reason());
-    }
+    const FaultReport report = analysedFaultTable(file, dataPath, options, settings, "--stress");
     FaultFigureLayers layers;
     layers.faults = o.faults;
     layers.hoeppener = o.hoeppener;

@@ -50,6 +50,16 @@ void drawFaultFigure(const stereonet::FigureDescription& base, const stereonet::
                      const FaultFigureLayers& layers, const std::string& outputPath,
                      orivex::devices::FigureFormat format);
 
+// The faults of a table read from file and analysed: a table without
+// faults refused as shownPath's, a failure of the stress inversion refused
+// as stressOption's (the option that asked for it). Throws Refusal, and
+// stereonet::Error as readFaultTable.
+stereonet::FaultReport analysedFaultTable(orivex::platform::InputFile& file,
+                                          const std::string& shownPath,
+                                          const stereonet::FaultTableOptions& options,
+                                          const stereonet::FaultAnalysisSettings& settings,
+                                          const std::string& stressOption);
+
 // orivex plot of a table of faults with --faults, --hoeppener, --dihedra
 // or --stress: its options checked (a refusal names the option), the
 // table read, analysed and drawn. Throws Refusal and stereonet::Error.

@@ -64,10 +64,10 @@ ExecutionContext::Scope::~Scope() {
 void ExecutionContext::prestart(int count) {
     std::lock_guard lock(mutex_);
     const int target = std::min(count, threadCount_);
-    if (prestarting_ || stopping_ || static_cast<int>(threads_.size()) + starting_ >= target)
+    if (prestarting_ || stopping_ || static_cast<int>(threads_.size()) >= target)
         return;
     try {
-        if (target - static_cast<int>(threads_.size()) - starting_ > 1) {
+        if (target - static_cast<int>(threads_.size()) > 1) {
             prestartTarget_ = target;
             prestarting_ = true;
             threads_.push_back(starter_([this] { startOthersThenWork(); }));
@@ -85,9 +85,8 @@ void ExecutionContext::startOthersThenWork() {
     for (;;) {
         {
             std::lock_guard lock(mutex_);
-            if (stopping_ || static_cast<int>(threads_.size()) + starting_ >= prestartTarget_)
+            if (stopping_ || static_cast<int>(threads_.size()) >= prestartTarget_)
                 break;
-            ++starting_;
         }
         std::jthread thread;
         bool started = true;
@@ -97,7 +96,6 @@ void ExecutionContext::startOthersThenWork() {
             started = false;
         }
         std::lock_guard lock(mutex_);
-        --starting_;
         if (!started)
             break;
         threads_.push_back(std::move(thread));
@@ -112,15 +110,15 @@ void ExecutionContext::startOthersThenWork() {
 
 void ExecutionContext::post(Job& job, int needed) {
     {
-        std::lock_guard lock(mutex_);
-        // Those prestart's first thread is still to start count too: it
-        // starts them while the caller goes on.
-        const int running = std::max(static_cast<int>(threads_.size()) + starting_,
-                                     prestarting_ ? prestartTarget_ : 0);
+        std::unique_lock lock(mutex_);
+        // The threads prestart's first thread starts are there first, so
+        // that a thread that could not start is told by the job needing it.
+        prestarted_.wait(lock, [this] { return !prestarting_; });
+        const int running = static_cast<int>(threads_.size());
         const int idle = running - busy_;
         const int wanted = std::min(threadCount_, running + std::max(0, needed - idle));
-        while (static_cast<int>(threads_.size()) + starting_ < wanted) {
-            const int worker = static_cast<int>(threads_.size()) + starting_;
+        while (static_cast<int>(threads_.size()) < wanted) {
+            const int worker = static_cast<int>(threads_.size());
             try {
                 threads_.push_back(starter_([this] { work(); }));
             } catch (const std::system_error& failure) {

@@ -74,9 +74,10 @@ class ExecutionContext {
 
     // Has up to count worker threads started for a job that is about to
     // come: the first here, which starts the others while the caller goes
-    // on (starting a thread takes tens of microseconds on some machines).
-    // A thread that cannot be started ends this quietly; a job then starts
-    // what it needs itself, and tells its failure.
+    // on (starting a thread takes tens of microseconds on some machines);
+    // the job waits for them. A thread that cannot be started ends this
+    // quietly; the job then starts what it needs itself, and tells its
+    // failure.
     void prestart(int count);
 
     // Makes a context current on the calling thread for the scope's life
@@ -116,9 +117,8 @@ class ExecutionContext {
     std::vector<Job*> queue_;
     int busy_ = 0;
     bool stopping_ = false;
-    // Threads being started by prestart's first thread, which counts them
-    // with those started, and whether it is still starting them.
-    int starting_ = 0;
+    // While prestart's first thread starts the others (and it alone starts
+    // threads), the threads it is to have in all.
     int prestartTarget_ = 0;
     bool prestarting_ = false;
     std::condition_variable prestarted_;
@@ -165,8 +165,12 @@ class WorkerPool {
     int size() const { return size_; }
     // The threads of its context started so far.
     int started() const { return context_->started(); }
-    // The context's threads for a job of this pool about to come.
-    void prestart() { context_->prestart(size_); }
+    // The context's threads for a job of this pool of up to pieces pieces
+    // about to come.
+    void prestart(std::size_t pieces) {
+        const auto most = static_cast<std::size_t>(size_);
+        context_->prestart(static_cast<int>(std::min(pieces, most)));
+    }
     void start(std::size_t count, std::size_t pieceSize, Task task);
     // body run once on one of the context's threads while the caller goes
     // on (on the caller, in wait, if no thread has taken it by then).

@@ -299,16 +299,8 @@ DataStatistics dataStatistics(Diagram& diagram, RecordSource& records, int maxim
         result.weightTotal = sums.totalWeight;
     }
     sums.confidence = diagram.settings.confidence;
-    try {
-        result.orientation = orientationStatistics(data.sampleSize, sums);
-    } catch (...) {
-        try {
-            binghamFit.wait();
-        } catch (...) {
-            // The first failure is the one told.
-        }
-        throw;
-    }
+    // A failure leaves the fit to end as binghamFit goes, before bingham.
+    result.orientation = orientationStatistics(data.sampleSize, sums);
     auto withBingham = [&result, &bingham, &binghamFit] {
         binghamFit.wait();
         if (bingham)

@@ -9,11 +9,11 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -471,7 +471,8 @@ template <typename Lines> class LineBatches {
             batch.size += got;
             if (got == first && threads_ > 1) {
                 pool_ = std::make_unique<WorkerPool>(std::max(1, threads_ - 1));
-                pool_->prestart();
+                // As many as a whole batch has slabs.
+                pool_->prestart(batchBytes / slabBytes);
             }
         }
         batch.size += file_.readBlock(batch.text.get() + batch.size, batchBytes - batch.size);

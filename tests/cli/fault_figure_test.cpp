@@ -210,6 +210,7 @@ TEST(FaultFigure, RefusesWhatItCannotDrawAndWritesNothing) {
         {"strike,dip,rake\n000,60,90\n000,60,-90\n090,90,0\n",
          {"--stress"},
          "orivex: --stress: the inversion needs at least 4 faults, there are 3\n"},
+        {"strike,dip,rake\n", {"--faults"}, "orivex: f.csv: has no faults\n"},
         {"strike,dip,rake,sense\n000,60,90,N\n000,60,270,N\n",
          {"--faults"},
          "orivex: f.csv line 3: column 3 (rake): \"270\" is not a rake of -180 to 180\n"},

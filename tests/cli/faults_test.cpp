@@ -83,6 +83,7 @@ TEST(FaultsCommand, RefusesBadInputInOneLineAndWritesNothing) {
         {"strike,dip,rake\n000,60,90\n000,60,-90\n090,90,0\n",
          {"--max-misfit", "20"},
          "orivex: --max-misfit: the inversion needs at least 4 faults, there are 3\n"},
+        {"strike,dip,rake\n", {}, "orivex: f.csv: has no faults\n"},
         {faultTable,
          {"--slip-tolerance", "95"},
          "orivex: --slip-tolerance: must be degrees of 0 to 90\n"},

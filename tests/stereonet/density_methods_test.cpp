@@ -1,6 +1,6 @@
-#include "stereonet/core/worker_pool.h"
 #include "stereonet/core/counting.h"
 #include "stereonet/core/density_methods.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/diagram/data_statistics.h"
 #include "stereonet/diagram/density.h"
 #include "stereonet/diagram/diagram.h"

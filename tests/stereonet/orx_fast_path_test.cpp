@@ -1,6 +1,6 @@
 #include "platform/files.h"
-#include "stereonet/core/worker_pool.h"
 #include "stereonet/core/errors.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/diagram/directions.h"
 #include "stereonet/diagram/load_data.h"
 #include "stereonet/formats/orx_format.h"

@@ -214,15 +214,14 @@ TEST(ExecutionContext, PrestartStartsTheThreadsBesideTheCaller) {
     EXPECT_NO_THROW(context.prestart(8));
     ExecutionContext::Scope scope(context);
     WorkerPool pool(8);
-    // The job may find the threads still starting or already failed; it
-    // runs either way, or tells the failure of the thread it starts.
-    std::atomic<std::size_t> total{0};
+    // The job waits for the starting, then tells the thread it could not
+    // start itself.
     try {
-        pool.start(80, 1, [&](int, std::size_t first, std::size_t last) { total += last - first; });
-        pool.wait();
-        EXPECT_EQ(total.load(), 80u);
+        pool.start(80, 1, [](int, std::size_t, std::size_t) {});
+        FAIL() << "no failure";
     } catch (const std::system_error& failure) {
-        EXPECT_NE(std::string(failure.what()).find("starting thread"), std::string::npos);
+        EXPECT_NE(std::string(failure.what()).find("starting thread 4 of 8"), std::string::npos)
+            << failure.what();
     }
-    EXPECT_LE(started.load(), 3);
+    EXPECT_EQ(started.load(), 3);
 }

@@ -3,11 +3,12 @@
 #include "apps/batch/command_line.h"
 #include "apps/orivex/commands/command_table.h"
 #include "platform/files.h"
-#include "stereonet/core/worker_pool.h"
+#include "requests/fault_figure.h"
 #include "stereonet/analysis/fault_report.h"
 #include "stereonet/analysis/faults.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/core/numbers.h"
+#include "stereonet/core/worker_pool.h"
 
 #include <cmath>
 #include <cstdio>
@@ -61,18 +62,9 @@ void run(const FaultsOptions& o, const CLI::App& command, std::ostream& out) {
     const stereonet::ScopedExecution execution(settings.threads);
 
     InputFile file(path);
-    std::vector<Fault> faults = readFaultTable(file, options);
-    if (faults.empty())
-        refuse(o.dataPath + ": has no faults");
-    FaultReport report;
-    try {
-        report = analyseFaults(std::move(faults), settings);
-    } catch (const Error& error) {
-        if (error.context() != "stress")
-            throw;
-        refuse(std::string(settings.maxMisfit && !bootstrapGiven ? "--max-misfit" : "--bootstrap") +
-               ": " + error.reason());
-    }
+    const FaultReport report = analysedFaultTable(
+        file, o.dataPath, options, settings,
+        settings.maxMisfit && !bootstrapGiven ? "--max-misfit" : "--bootstrap");
     if (!o.axesOut.empty()) {
         ReplacementFile axes(o.axesOut);
         axes.write(faultAxesTable(report));

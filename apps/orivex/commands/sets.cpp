@@ -4,10 +4,10 @@
 #include "platform/files.h"
 #include "requests/refusal.h"
 #include "requests/sets_request.h"
-#include "stereonet/core/worker_pool.h"
 #include "stereonet/analysis/sets.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/core/numbers.h"
+#include "stereonet/core/worker_pool.h"
 
 #include <filesystem>
 #include <memory>

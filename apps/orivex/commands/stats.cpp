@@ -8,9 +8,9 @@
 #include "requests/plot_request.h"
 #include "requests/rose_request.h"
 #include "requests/stats_request.h"
-#include "stereonet/core/worker_pool.h"
 #include "stereonet/core/errors.h"
 #include "stereonet/core/numbers.h"
+#include "stereonet/core/worker_pool.h"
 #include "stereonet/diagram/option_ranges.h"
 #include "stereonet/figure/figure_file.h"
 
